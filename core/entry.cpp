@@ -1,0 +1,162 @@
+// Every exported entry point except retro_run: callback setters, the static
+// descriptions, start-up, content-less loading and shut-down.
+#include <cstring>
+
+#include "core/retro_api.h"
+#include "core/services.h"
+#include "core/state.h"
+#include "gui/context.h"
+#include "render/surface.h"
+
+namespace {
+
+const retro_controller_description controllers[] = {
+    {"Joypad", RETRO_DEVICE_SUBCLASS(RETRO_DEVICE_JOYPAD, 0)},
+};
+
+const retro_controller_info ports[] = {
+    {controllers, 1},
+    {nullptr, 0},
+};
+
+void write_default_av(void)
+{
+    av.base_width = 640;
+    av.base_height = 480;
+    av.max_width = 2048;
+    av.max_height = 2048;
+    av.aspect_ratio = 4.0f / 3.0f;
+    av.fps = 60.0;
+    av.sample_rate = 44100.0;
+    // Raw copy: the change step compares the records byte for byte.
+    memcpy(&av_prev, &av, sizeof(av));
+}
+
+}  // namespace
+
+void retro_set_environment(retro_environment_t cb)
+{
+    environ_cb = cb;
+    bool no_game = true;
+    environ_cb(RETRO_ENVIRONMENT_SET_SUPPORT_NO_GAME, &no_game);
+}
+
+void retro_set_video_refresh(retro_video_refresh_t cb) { video_cb = cb; }
+void retro_set_audio_sample_batch(retro_audio_sample_batch_t cb) { audio_batch_cb = cb; }
+void retro_set_input_state(retro_input_state_t cb) { input_state_cb = cb; }
+void retro_set_audio_sample(retro_audio_sample_t cb) { (void)cb; }
+void retro_set_input_poll(retro_input_poll_t cb) { (void)cb; }
+
+void retro_get_system_info(struct retro_system_info *info)
+{
+    memset(info, 0, sizeof(*info));
+    info->library_name = "Kelvane";
+    info->library_version = "0.1";
+    info->valid_extensions = nullptr;
+    info->need_fullpath = false;
+    info->block_extract = true;
+}
+
+void retro_init(void)
+{
+    retro_log_callback logging{};
+    if (environ_cb(RETRO_ENVIRONMENT_GET_LOG_INTERFACE, &logging) && logging.log)
+        log_cb = logging.log;
+    else
+        log_cb = fallback_log;
+
+    retro_perf_callback perf{};
+    if (environ_cb(RETRO_ENVIRONMENT_GET_PERF_INTERFACE, &perf) && perf.get_time_usec)
+        time_cb = perf.get_time_usec;
+
+    environ_cb(RETRO_ENVIRONMENT_SET_CONTROLLER_INFO, const_cast<retro_controller_info *>(ports));
+}
+
+bool retro_load_game(const struct retro_game_info *game)
+{
+    (void)game;
+    unsigned format = RETRO_PIXEL_FORMAT_XRGB8888;
+    if (!environ_cb(RETRO_ENVIRONMENT_SET_PIXEL_FORMAT, &format)) {
+        log_cb(RETRO_LOG_ERROR, "XRGB8888 is not supported.\n");
+        return false;
+    }
+    write_default_av();
+
+    // A host may load again without retro_deinit; what an earlier load made
+    // is released first so nothing leaks or is owned twice.
+    gui_release_context();
+    gui_release_font();
+    if (retro.surface) {
+        Retro_FreeSurface(retro.surface);
+        retro.surface = nullptr;
+    }
+
+    retro.surface = Retro_CreateRGBSurface32(640, 480);
+    if (!retro.surface)
+        return false;
+    return gui_create();
+}
+
+void retro_get_system_av_info(struct retro_system_av_info *info)
+{
+    memcpy(info, &av, sizeof(*info));
+}
+
+bool retro_load_game_special(unsigned game_type, const struct retro_game_info *info, size_t num_info)
+{
+    (void)game_type;
+    (void)info;
+    (void)num_info;
+    return false;
+}
+
+void retro_unload_game(void) {}
+void retro_reset(void) {}
+
+void retro_deinit(void)
+{
+    gui_release_context();
+    if (retro.surface) {
+        Retro_FreeSurface(retro.surface);
+        retro.surface = nullptr;
+    }
+    gui_release_font();
+}
+
+unsigned retro_api_version(void) { return RETRO_API_VERSION; }
+unsigned retro_get_region(void) { return RETRO_REGION_NTSC; }
+void retro_set_controller_port_device(unsigned port, unsigned device)
+{
+    (void)port;
+    (void)device;
+}
+size_t retro_serialize_size(void) { return 0; }
+bool retro_serialize(void *data, size_t size)
+{
+    (void)data;
+    (void)size;
+    return false;
+}
+bool retro_unserialize(const void *data, size_t size)
+{
+    (void)data;
+    (void)size;
+    return false;
+}
+void *retro_get_memory_data(unsigned id)
+{
+    (void)id;
+    return nullptr;
+}
+size_t retro_get_memory_size(unsigned id)
+{
+    (void)id;
+    return 0;
+}
+void retro_cheat_reset(void) {}
+void retro_cheat_set(unsigned index, bool enabled, const char *code)
+{
+    (void)index;
+    (void)enabled;
+    (void)code;
+}

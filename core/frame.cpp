@@ -1,0 +1,78 @@
+// retro_run: one frame, its steps in their fixed order.
+#include "core/frame.h"
+
+#include <cstring>
+
+#include "core/audio.h"
+#include "core/retro_api.h"
+#include "core/state.h"
+#include "gui/settings.h"
+#include "input/cursor.h"
+#include "input/keyboard.h"
+#include "input/pointer.h"
+#include "render/nk_render.h"
+#include "render/surface.h"
+
+void change_step(void)
+{
+    if (memcmp(&av, &av_prev, sizeof(av)) == 0)
+        return;
+
+    const bool resized = av.base_width != av_prev.base_width || av.base_height != av_prev.base_height;
+    if (resized) {
+        // Allocate before reporting: if memory runs out the frame keeps the
+        // surface it has, at the size the host already knows.
+        Retro_Surface *next = Retro_CreateRGBSurface32(static_cast<int>(av.base_width),
+                                                       static_cast<int>(av.base_height));
+        if (!next) {
+            av.base_width = av_prev.base_width;
+            av.base_height = av_prev.base_height;
+            if (memcmp(&av, &av_prev, sizeof(av)) == 0)
+                return;
+        } else {
+            Retro_FreeSurface(retro.surface);
+            retro.surface = next;
+        }
+    }
+
+    log_cb(RETRO_LOG_INFO, "[KELVANE] Resolution changed %ux%u @ %.3fHz AR: %.5f => %ux%u @ %.3fHz AR: %.5f\n",
+           av_prev.base_width, av_prev.base_height, av_prev.fps, static_cast<double>(av_prev.aspect_ratio),
+           av.base_width, av.base_height, av.fps, static_cast<double>(av.aspect_ratio));
+
+    const bool system_change = av.max_width != av_prev.max_width || av.max_height != av_prev.max_height ||
+                               av.fps != av_prev.fps || av.sample_rate != av_prev.sample_rate;
+    environ_cb(system_change ? RETRO_ENVIRONMENT_SET_SYSTEM_AV_INFO : RETRO_ENVIRONMENT_SET_GEOMETRY, &av);
+
+    memcpy(&av_prev, &av, sizeof(av));
+}
+
+void retro_run(void)
+{
+    bool updated = false;
+    environ_cb(RETRO_ENVIRONMENT_GET_VARIABLE_UPDATE, &updated);
+
+    // Only a successful load makes the surface and the GUI; a host that runs
+    // frames after a failed load gets its audio but no picture.
+    if (!retro.surface || !retro.font) {
+        audio_step();
+        return;
+    }
+
+    nk_input_begin(&retro.ctx);
+    inp_pointer_step();
+    inp_keyboard_step();
+    nk_input_end(&retro.ctx);
+
+    retro_run_gui();
+
+    change_step();
+
+    nk_retro_draw_commands(retro.surface, &retro.ctx);
+    nk_clear(&retro.ctx);
+
+    inp_cursor_draw(retro.surface, static_cast<int>(retro.ctx.input.mouse.pos.x),
+                    static_cast<int>(retro.ctx.input.mouse.pos.y));
+
+    video_cb(retro.surface->pixels, av.base_width, av.base_height, static_cast<size_t>(av.base_width) * 4);
+    audio_step();
+}

@@ -1,0 +1,5 @@
+#include "gui/settings.h"
+
+void retro_run_gui(void)
+{
+}

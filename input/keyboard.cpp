@@ -1,0 +1,5 @@
+#include "input/keyboard.h"
+
+void inp_keyboard_step(void)
+{
+}

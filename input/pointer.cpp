@@ -1,0 +1,7 @@
+#include "input/pointer.h"
+
+int inp_mousemode;
+
+void inp_pointer_step(void)
+{
+}
