@@ -1,0 +1,41 @@
+# Thin wrapper over CMake. `make demo` and `make test` set up what is missing.
+BUILD   ?= build
+RELEASE := $(BUILD)/release
+TESTBLD := $(BUILD)/test
+JOBS    ?= $(shell nproc)
+NUKLEAR_DIR ?=
+CMAKE_NK := $(if $(NUKLEAR_DIR),-DNUKLEAR_DIR=$(abspath $(NUKLEAR_DIR)))
+export NUKLEAR_DIR
+
+.PHONY: all bootstrap release test demo bench install clean
+
+all: release
+
+bootstrap:
+	@scripts/bootstrap
+
+# The -O2 core with hidden visibility and no sanitizers: what RetroArch and
+# the demo load.
+release: bootstrap
+	cmake -S . -B $(RELEASE) -DCMAKE_BUILD_TYPE=Release -DKELVANE_TESTS=OFF $(CMAKE_NK)
+	cmake --build $(RELEASE) -j $(JOBS)
+
+# Everything under AddressSanitizer and UndefinedBehaviorSanitizer, plus the
+# release core for the tests that load it into RetroArch.
+test: release
+	cmake -S . -B $(TESTBLD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVANE_SANITIZE=ON \
+	      -DKELVANE_RELEASE_CORE=$(abspath $(RELEASE))/kelvane_libretro.so $(CMAKE_NK)
+	cmake --build $(TESTBLD) -j $(JOBS)
+	cd $(TESTBLD) && ctest --output-on-failure -j $(JOBS)
+
+demo: release
+	scripts/demo $(RELEASE) $(BUILD)/demo
+
+bench: release
+	$(RELEASE)/bench/kelvane_bench
+
+install: release
+	cmake --install $(RELEASE) $(if $(PREFIX),--prefix $(PREFIX))
+
+clean:
+	rm -rf $(BUILD)
