@@ -1,0 +1,42 @@
+// The host's key codes (libretro's RETROK_ numbering) that the keyboard
+// queue translates or deliberately ignores. Letters are the lower-case ASCII
+// codes; the printable range 32 to 126 is ASCII throughout.
+#pragma once
+
+enum retro_key : unsigned {
+    RETROK_UNKNOWN = 0,
+    RETROK_BACKSPACE = 8,
+    RETROK_TAB = 9,
+    RETROK_RETURN = 13,
+    RETROK_ESCAPE = 27,
+    RETROK_SPACE = 32,
+    RETROK_0 = 48,
+    RETROK_1 = 49,
+    RETROK_9 = 57,
+    RETROK_BACKQUOTE = 96,
+    RETROK_a = 97,
+    RETROK_c = 99,
+    RETROK_z = 122,
+    RETROK_DELETE = 127,
+    RETROK_KP0 = 256,
+    RETROK_KP7 = 263,
+    RETROK_KP9 = 265,
+    RETROK_KP_PERIOD = 266,
+    RETROK_KP_ENTER = 271,
+    RETROK_UP = 273,
+    RETROK_DOWN = 274,
+    RETROK_RIGHT = 275,
+    RETROK_LEFT = 276,
+    RETROK_HOME = 278,
+    RETROK_END = 279,
+    RETROK_PAGEUP = 280,
+    RETROK_PAGEDOWN = 281,
+    RETROK_F1 = 282,
+    RETROK_CAPSLOCK = 301,
+    RETROK_RSHIFT = 303,
+    RETROK_LSHIFT = 304,
+    RETROK_RCTRL = 305,
+    RETROK_LCTRL = 306,
+    RETROK_RALT = 307,
+    RETROK_LALT = 308,
+};
