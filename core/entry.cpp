@@ -6,6 +6,8 @@
 #include "core/services.h"
 #include "core/state.h"
 #include "gui/context.h"
+#include "input/descriptors.h"
+#include "input/keyboard.h"
 #include "render/surface.h"
 
 namespace {
@@ -69,7 +71,13 @@ void retro_init(void)
     if (environ_cb(RETRO_ENVIRONMENT_GET_PERF_INTERFACE, &perf) && perf.get_time_usec)
         time_cb = perf.get_time_usec;
 
+    environ_cb(RETRO_ENVIRONMENT_SET_KEYBOARD_CALLBACK, &kc);
     environ_cb(RETRO_ENVIRONMENT_SET_CONTROLLER_INFO, const_cast<retro_controller_info *>(ports));
+
+    // The table lives only for this call, as the host must copy it.
+    retro_input_descriptor descriptors[INP_INPUT_DESCRIPTOR_ROWS];
+    inp_fill_input_descriptors(descriptors);
+    environ_cb(RETRO_ENVIRONMENT_SET_INPUT_DESCRIPTORS, descriptors);
 }
 
 bool retro_load_game(const struct retro_game_info *game)

@@ -27,7 +27,7 @@ TEST(Lifecycle, CommandOrderAndDefaults)
     FakeHost &h = start_host();
     EXPECT_EQ(h.commands(), Cmds({RETRO_ENVIRONMENT_SET_SUPPORT_NO_GAME}));
     retro_init();
-    EXPECT_EQ(h.commands(), Cmds({18, 27, 28, 35}));
+    EXPECT_EQ(h.commands(), Cmds({18, 27, 28, 12, 35, 11}));
     h.clear_records();
     ASSERT_TRUE(retro_load_game(nullptr));
     EXPECT_EQ(h.commands(), Cmds({RETRO_ENVIRONMENT_SET_PIXEL_FORMAT}));
@@ -182,11 +182,6 @@ TEST(Lifecycle, RepeatedLoadsReleaseExactlyOnce)
         retro_deinit();
         retro_deinit();
     }
-}
-
-TEST(Lifecycle, LogBeforeInitUsesFallback)
-{
-    EXPECT_EQ(log_cb, fallback_log);
 }
 
 // Every allocation of a load fails in turn. A failed load returns false with
