@@ -10,11 +10,45 @@
 #include "core/retro_api.h"
 #include "core/state.h"
 #include "fake_host.h"
+#include "input/pointer.h"
 #include "render/surface.h"
 
 namespace {
 
 using Cmds = std::vector<unsigned>;
+
+// The settings window writes its own values into av every frame; with its
+// Video and Timing sections collapsed it leaves av to the edits below. The
+// host's pointer (mouse mode 0) presses each header, Timing first since
+// collapsing Video would move it up.
+struct {
+    int16_t x, y, left;
+} header_press;
+
+int16_t header_press_input(unsigned port, unsigned device, unsigned index, unsigned id)
+{
+    if (port != 0 || index != 0)
+        return 0;
+    if (device == RETRO_DEVICE_POINTER)
+        return id == RETRO_DEVICE_ID_POINTER_X ? header_press.x : id == RETRO_DEVICE_ID_POINTER_Y ? header_press.y : 0;
+    return device == RETRO_DEVICE_MOUSE && id == RETRO_DEVICE_ID_MOUSE_LEFT ? header_press.left : 0;
+}
+
+// Pixel p of n as the host's pointer reports it, -32767..32767 across the screen.
+int16_t host_coord(int p, int n) { return static_cast<int16_t>(p * 65534 / n - 32767); }
+
+void collapse_settings_sections(FakeHost &h)
+{
+    inp_mousemode = 0;
+    h.input = header_press_input;
+    for (int y : {265, 71}) {  // "Timing" and "Video" at 640 x 480
+        header_press = {host_coord(250, 640), host_coord(y, 480), 1};
+        retro_run();
+        header_press.left = 0;
+        retro_run();
+    }
+    h.input = nullptr;
+}
 
 struct FrameTest : testing::Test {
     FakeHost &h = fake_host();
@@ -24,6 +58,7 @@ struct FrameTest : testing::Test {
         h.attach();
         retro_init();
         ASSERT_TRUE(retro_load_game(nullptr));
+        collapse_settings_sections(h);
         h.clear_records();
     }
     void TearDown() override { retro_deinit(); }
@@ -85,7 +120,7 @@ TEST_F(FrameTest, ChangeStepRows)
         retro_deinit();
         retro_init();
         ASSERT_TRUE(retro_load_game(nullptr));
-        retro_run();
+        collapse_settings_sections(h);
         h.clear_records();
         Retro_Surface *before = retro.surface;
         const uint32_t marker = 0x12345678u;
