@@ -1,0 +1,69 @@
+// The session script: a list of commands read from a small line-based text
+// format (host/README.md describes it). Parsing is complete before the core
+// is touched, so a bad line never leaves a half-run session behind.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+enum class Op {
+    Init,          // retro_set_environment, the other setters, retro_init, retro_get_system_info
+    Load,          // retro_load_game(NULL), then retro_get_system_av_info if it succeeded
+    Unload,        // retro_unload_game
+    Deinit,        // retro_deinit
+    Reset,         // retro_reset
+    Run,           // count frames; flag: run even without a loaded game
+    AvInfo,        // retro_get_system_av_info
+    Device,        // retro_set_controller_port_device(port, device)
+    Refuse,        // env command `number` answers false; flag: 28 answers true with a null clock
+    Allow,         // undoes Refuse for `number`
+    Input,         // input table entry
+    Once,          // input value for the next frame only
+    Key,           // keyboard event; flag: down
+    ClockSet,      // clock = number
+    ClockStep,     // clock += number
+    ClockAuto,     // clock += number after every frame
+    Png,           // save the most recent frame to path
+    TraceQueries,  // flag: trace every input query
+};
+
+struct InputKey {
+    unsigned port = 0, device = 0, index = 0, id = 0;
+    bool operator<(const InputKey &o) const
+    {
+        if (port != o.port)
+            return port < o.port;
+        if (device != o.device)
+            return device < o.device;
+        if (index != o.index)
+            return index < o.index;
+        return id < o.id;
+    }
+};
+
+struct Command {
+    Op op = Op::Run;
+    int line = 0;
+    int64_t number = 0;     // frame count, env command, clock microseconds, port
+    bool flag = false;
+    InputKey input;         // Input, Once; Device uses port and device
+    int16_t value = 0;      // Input, Once
+    unsigned keycode = 0;   // Key
+    uint32_t character = 0;
+    uint16_t modifiers = 0;
+    std::string path;       // Png
+};
+
+struct Script {
+    std::string name;       // as shown in messages: the path, or <stdin>
+    std::vector<Command> commands;
+};
+
+// Parses the whole of `in`. On a bad line returns false with
+// "NAME:LINE: message" in `error`.
+bool parse_script(FILE *in, const std::string &name, Script &script, std::string &error);
+
+// Name of a libretro device number for the trace ("joypad"), or null.
+const char *device_name(unsigned device);

@@ -1,0 +1,63 @@
+// One traced session: the host's side of every libretro callback, the input
+// table, the clock and the refusals the script sets, and the core's lifecycle.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/retro_abi.h"
+#include "host/core_library.h"
+#include "host/script.h"
+#include "host/trace.h"
+
+enum class Stage { Closed, Started, Loaded };
+
+// The most recent frame the core handed over, copied out of the core's buffer.
+struct SavedFrame {
+    std::vector<uint8_t> pixels;  // rows of width * 4 bytes, no gap
+    unsigned width = 0, height = 0;
+    int64_t frame = 0;            // the frame that drew it
+};
+
+struct Session {
+    CoreLibrary core;
+    Trace trace;
+
+    Stage stage = Stage::Closed;
+    bool auto_start = true;       // the script has no init: the host starts and loads the core itself
+    bool started_once = false;
+
+    std::set<unsigned> refused;   // env commands answered false
+    bool perf_null = false;       // 28 answers true with a null get_time_usec
+
+    std::map<InputKey, int16_t> inputs;  // until changed
+    std::map<InputKey, int16_t> once;    // the next frame only
+    bool trace_queries = false;
+
+    int64_t clock = 0;
+    int64_t clock_auto = 0;       // added after every frame
+
+    retro_keyboard_event_t keyboard = nullptr;
+    unsigned pixel_format = RETRO_PIXEL_FORMAT_0RGB1555;  // libretro's default until 10 is accepted
+    retro_system_av_info av{};    // what the core last reported
+    bool have_av = false;
+
+    int64_t frame = 0;            // frames run so far
+    unsigned queries = 0;         // input queries in this frame
+    unsigned clock_reads = 0;     // clock reads in this frame
+    SavedFrame last;
+
+    std::string png_path;         // --png
+    int64_t png_frame = 0;        // --png-frame; 0 = the last frame
+};
+
+// Runs the script on the session, then closes the core (unload, deinit) as
+// far as it was opened, whatever happened. Returns false with a one-line
+// message in `error` when a command could not be carried out.
+bool run_session(Session &session, const Script &script, std::string &error);
+
+// Traces retro_api_version and checks it; false with a message otherwise.
+bool check_api_version(Session &session, std::string &error);

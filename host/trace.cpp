@@ -1,0 +1,66 @@
+#include "host/trace.h"
+
+#include <charconv>
+#include <cstdarg>
+
+void trace_line(Trace &trace, const char *fmt, ...)
+{
+    va_list args;
+    va_start(args, fmt);
+    vfprintf(trace.out, fmt, args);
+    va_end(args);
+    fputc('\n', trace.out);
+}
+
+std::string quoted(const char *text)
+{
+    if (!text)
+        return "null";
+    std::string out = "\"";
+    for (const unsigned char *p = reinterpret_cast<const unsigned char *>(text); *p; ++p) {
+        switch (*p) {
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        case '\\': out += "\\\\"; break;
+        case '"': out += "\\\""; break;
+        default:
+            if (*p < 0x20 || *p >= 0x7f) {
+                char hex[8];
+                snprintf(hex, sizeof(hex), "\\x%02x", *p);
+                out += hex;
+            } else {
+                out += static_cast<char>(*p);
+            }
+        }
+    }
+    out += '"';
+    return out;
+}
+
+namespace {
+
+template <typename T> std::string shortest_text(T value)
+{
+    char buf[64];
+    const std::to_chars_result r = std::to_chars(buf, buf + sizeof(buf), value);
+    return std::string(buf, r.ptr);
+}
+
+}  // namespace
+
+std::string float_text(float value) { return shortest_text(value); }
+std::string double_text(double value) { return shortest_text(value); }
+
+uint64_t fnv1a_rows(const void *data, size_t row_bytes, size_t height, size_t pitch)
+{
+    uint64_t hash = 0xcbf29ce484222325ull;
+    const unsigned char *row = static_cast<const unsigned char *>(data);
+    for (size_t y = 0; y < height; ++y, row += pitch) {
+        for (size_t x = 0; x < row_bytes; ++x) {
+            hash ^= row[x];
+            hash *= 0x100000001b3ull;
+        }
+    }
+    return hash;
+}

@@ -1,0 +1,28 @@
+// The trace: one line per event, written as it happens so that a core which
+// crashes still leaves everything up to the crash. Also the value formats the
+// trace lines share.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+struct Trace {
+    FILE *out = nullptr;
+};
+
+// Writes one printf-formatted line and its newline.
+void trace_line(Trace &trace, const char *fmt, ...) __attribute__((format(printf, 2, 3)));
+
+// The text between double quotes, with \n \r \t \\ \" escaped and every other
+// byte outside printable ASCII as \xHH, so the trace stays one line per event
+// and shows a log text byte for byte.
+std::string quoted(const char *text);
+
+// The shortest decimal that reads back as the same value.
+std::string float_text(float value);
+std::string double_text(double value);
+
+// 64-bit FNV-1a over `height` rows of `row_bytes` bytes, `pitch` bytes apart.
+uint64_t fnv1a_rows(const void *data, size_t row_bytes, size_t height, size_t pitch);
