@@ -2,29 +2,53 @@
 // lines. Colours are 0xRRGGBBAA; a "mapped pixel" is the surface word
 // 0xAARRGGBB. Every primitive honours the surface's clip rectangle and returns
 // 0 (drawn, or nothing visible) or -1 (unusable argument); composites OR them.
+// None of them allocates.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "render/surface.h"
 
 namespace gfx {
 
-// Entry i is floor(sqrt(255 * i)): the top byte a translucent blend ORs in.
-extern const uint32_t GFX_ALPHA_ADJUST_ARRAY[256];
+constexpr uint32_t isqrt_floor(uint32_t n)
+{
+    uint32_t r = 0;
+    while ((r + 1) * (r + 1) <= n)
+        ++r;
+    return r;
+}
+
+constexpr std::array<uint32_t, 256> make_alpha_adjust_table()
+{
+    std::array<uint32_t, 256> t{};
+    for (uint32_t i = 0; i < 256; ++i)
+        t[i] = isqrt_floor(255 * i);
+    return t;
+}
+
+// Entry i is floor(sqrt(255 * i)): the top byte a translucent blend ORs in,
+// so blending never lowers a pixel's alpha byte.
+inline constexpr std::array<uint32_t, 256> GFX_ALPHA_ADJUST_ARRAY = make_alpha_adjust_table();
 
 int _putPixelAlpha(Retro_Surface *dst, int16_t x, int16_t y, uint32_t color, uint8_t alpha);
 int pixelColor(Retro_Surface *dst, int16_t x, int16_t y, uint32_t color);
 int pixelColorNolock(Retro_Surface *dst, int16_t x, int16_t y, uint32_t color);
 int fastPixelColorNolock(Retro_Surface *dst, int16_t x, int16_t y, uint32_t color);
+// Expects x1 <= x2, y1 <= y2 inside the clip rectangle: it makes no clip test.
 int _filledRectAlpha(Retro_Surface *dst, int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint32_t color, uint8_t alpha);
 int filledRectAlpha(Retro_Surface *dst, int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint32_t color);
 int hlineColor(Retro_Surface *dst, int16_t x1, int16_t x2, int16_t y, uint32_t color);
 int vlineColor(Retro_Surface *dst, int16_t x, int16_t y1, int16_t y2, uint32_t color);
 int boxColor(Retro_Surface *dst, int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint32_t color);
 int rectangleColor(Retro_Surface *dst, int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint32_t color);
+// Cohen-Sutherland: 1 with the end points moved inside clip (possibly
+// exchanged), 0 when nothing of the segment is visible.
 int _clipLine(const Retro_Rect *clip, int16_t *x1, int16_t *y1, int16_t *x2, int16_t *y2);
 int lineColor(Retro_Surface *dst, int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint32_t color);
+// Wu's line; the first point is always drawn, the second only with
+// draw_endpoint, so chained segments draw each shared vertex once.
 int _aalineColor(Retro_Surface *dst, int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint32_t color, int draw_endpoint);
 
 }  // namespace gfx
