@@ -11,6 +11,7 @@
 #include "input/keyboard.h"
 #include "input/pointer.h"
 #include "render/nk_render.h"
+#include "render/primitives.h"
 #include "render/surface.h"
 
 void change_step(void)
@@ -67,6 +68,8 @@ void retro_run(void)
 
     change_step();
 
+    gfx::boxColor(retro.surface, 0, 0, static_cast<int16_t>(retro.surface->w), static_cast<int16_t>(retro.surface->h),
+                  0x1E1E1EFFu);
     nk_retro_draw_commands(retro.surface, &retro.ctx);
     nk_clear(&retro.ctx);
 
