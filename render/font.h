@@ -2,6 +2,7 @@
 // surface's pixels.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "gui/nk.h"
@@ -9,9 +10,16 @@
 #include "render/surface.h"
 
 // 256 glyphs of 8 rows; bit 7 is the leftmost column, bit 0 is never drawn.
-// A text byte b shows glyph b ^ 0x80.
-extern const uint8_t font_array[2048];
+// A text byte b shows glyph b ^ 0x80. Built at compile time: only the
+// printable and symbol glyphs are written out, the rest are copies and
+// inverses of them.
+extern const std::array<uint8_t, 2048> font_array;
 
+// Draws len bytes at (x, y), one glyph per byte, the pen advancing by
+// glyph_width, over a background box one column and one row larger than the
+// cells (drawn even for an empty text). Glyphs are culled against the clip
+// rectangle whole and cut only by the surface's edges; a colour of all four
+// bytes 0 is transparent. w and h are not used.
 void nk_retro_draw_text(Retro_Surface *surface, int16_t x, int16_t y, uint16_t w, uint16_t h,
                         const char *text, int len, const Retro_Font *font, struct nk_color background,
                         struct nk_color foreground);
