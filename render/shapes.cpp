@@ -1,0 +1,467 @@
+#include "render/shapes.h"
+
+#include <cmath>
+#include <cstdlib>
+
+#include "render/primitives.h"
+
+namespace gfx {
+
+int *gfxPrimitivesPolyIntsGlobal = nullptr;
+int gfxPrimitivesPolyAllocatedGlobal = 0;
+
+namespace {
+
+struct ClipBounds {
+    int left, right, top, bottom;
+};
+
+bool clipEmpty(const Retro_Surface *dst) { return dst->clip_rect.w == 0 || dst->clip_rect.h == 0; }
+
+ClipBounds clipBounds(const Retro_Surface *dst)
+{
+    const Retro_Rect &c = dst->clip_rect;
+    return {c.x, c.x + c.w - 1, c.y, c.y + c.h - 1};
+}
+
+// The circle's bounding box, with its edges kept in 16 bits like every
+// computed coordinate.
+bool circleMissesClip(const Retro_Surface *dst, int16_t x, int16_t y, int16_t rad)
+{
+    const ClipBounds b = clipBounds(dst);
+    return int16_t(x + rad) < b.left || int16_t(x - rad) > b.right || int16_t(y + rad) < b.top ||
+           int16_t(y - rad) > b.bottom;
+}
+
+// 0xRRGGBBAA to the surface's own word, the alpha masked into place.
+uint32_t mapColor(const Retro_PixelFormat *f, uint32_t color)
+{
+    const uint32_t r = (color >> 24) & 0xFF, g = (color >> 16) & 0xFF, b = (color >> 8) & 0xFF, a = color & 0xFF;
+    return ((r >> f->r_loss) << f->r_shift) | ((g >> f->g_loss) << f->g_shift) | ((b >> f->b_loss) << f->b_shift) |
+           (((a >> f->a_loss) << f->a_shift) & f->a_mask);
+}
+
+// The stop value of an arc end in its octant: how far along the octant's
+// walk (in cx) the end angle lies.
+int arcStopValue(int oct, int16_t rad, int angle)
+{
+    const double a = double(angle) * M_PI / 180.0;
+    double f = 0.0;
+    switch (oct) {
+    case 0:
+    case 3: f = sin(a); break;
+    case 1:
+    case 6: f = cos(a); break;
+    case 2:
+    case 5: f = -cos(a); break;
+    default: f = -sin(a); break;  // 4 and 7
+    }
+    return int(double(rad) * f);
+}
+
+// Plots of one arc: an opaque colour is mapped once and stored directly.
+struct ArcPen {
+    Retro_Surface *dst;
+    uint32_t color;
+    uint32_t pixel;
+    bool opaque;
+    int result;
+
+    void plot(int x, int y)
+    {
+        if (opaque)
+            result |= fastPixelColorNolock(dst, int16_t(x), int16_t(y), pixel);
+        else
+            result |= pixelColor(dst, int16_t(x), int16_t(y), color);
+    }
+};
+
+}  // namespace
+
+int arcColor(Retro_Surface *dst, int16_t x, int16_t y, int16_t rad, int16_t start, int16_t end, uint32_t color)
+{
+    if (clipEmpty(dst))
+        return 0;
+    if (rad < 0)
+        return -1;
+    if (rad == 0)
+        return pixelColor(dst, x, y, color);
+    if (circleMissesClip(dst, x, y, rad))
+        return 0;
+
+    int a0 = start % 360, a1 = end % 360;
+    if (a0 < 0)
+        a0 += 360;
+    if (a1 < 0)
+        a1 += 360;
+    const int startoct = a0 / 45, endoct = a1 / 45;
+
+    // Octant k covers 45k..45k+45 degrees clockwise on the screen. The start
+    // and end octants begin half-drawn; the walk flips them at their stop
+    // values.
+    unsigned drawoct = 0;
+    int stopval_start = 0, stopval_end = 0;
+    int oct = startoct - 1;
+    do {
+        oct = (oct + 1) % 8;
+        const unsigned bit = 1u << oct;
+        if (oct == startoct) {
+            stopval_start = arcStopValue(oct, rad, a0);
+            if (oct % 2)
+                drawoct |= bit;
+            else
+                drawoct &= ~bit;
+        }
+        if (oct == endoct) {
+            stopval_end = arcStopValue(oct, rad, a1);
+            if (startoct == endoct) {
+                if (a0 > a1)
+                    drawoct = 0xFF;
+                else
+                    drawoct &= ~bit;
+            } else if (oct % 2) {
+                drawoct &= ~bit;
+            } else {
+                drawoct |= bit;
+            }
+        } else if (oct != startoct) {
+            drawoct |= bit;
+        }
+    } while (oct != endoct);
+
+    ArcPen pen{dst, color, mapColor(dst->format, color), (color & 0xFF) == 0xFF, 0};
+    int cx = 0, cy = rad, df = 1 - rad, d_e = 3, d_se = 5 - 2 * rad;
+    while (cx <= cy) {
+        if (cx > 0) {
+            if (drawoct & 4) pen.plot(x - cx, y + cy);
+            if (drawoct & 2) pen.plot(x + cx, y + cy);
+            if (drawoct & 32) pen.plot(x - cx, y - cy);
+            if (drawoct & 64) pen.plot(x + cx, y - cy);
+        } else {
+            if (drawoct & 6) pen.plot(x, y + cy);
+            if (drawoct & 96) pen.plot(x, y - cy);
+        }
+        if (cx > 0 && cx != cy) {
+            if (drawoct & 8) pen.plot(x - cy, y + cx);
+            if (drawoct & 1) pen.plot(x + cy, y + cx);
+            if (drawoct & 16) pen.plot(x - cy, y - cx);
+            if (drawoct & 128) pen.plot(x + cy, y - cx);
+        } else if (cx == 0) {
+            if (drawoct & 24) pen.plot(x - cy, y);
+            if (drawoct & 129) pen.plot(x + cy, y);
+        }
+        if (cx == stopval_start)
+            drawoct ^= 1u << startoct;
+        if (cx == stopval_end)
+            drawoct ^= 1u << endoct;
+
+        if (df < 0) {
+            df += d_e;
+            d_e += 2;
+            d_se += 2;
+        } else {
+            df += d_se;
+            d_e += 2;
+            d_se += 4;
+            cy--;
+        }
+        cx++;
+    }
+    return pen.result;
+}
+
+int _pieColor(Retro_Surface *dst, int16_t x, int16_t y, int16_t rad, int16_t start, int16_t end, uint32_t color,
+              uint8_t filled)
+{
+    if (clipEmpty(dst))
+        return 0;
+    if (rad < 0)
+        return -1;
+    if (rad == 0)
+        return pixelColor(dst, x, y, color);
+    if (circleMissesClip(dst, x, y, rad))
+        return 0;
+
+    // No correction of negative remainders here: the angles only need to
+    // order correctly, a full turn is added when the end wraps.
+    const int s = start % 360, e = end % 360;
+    const double delta = 3.0 / double(rad);
+    const double a0 = double(s) * 0.017453292519943295;
+    double a1 = double(e) * 0.017453292519943295;
+    if (s > e)
+        a1 += 6.283185307179586;
+
+    int n = 2;
+    for (double a = a0; a < a1; a += delta)
+        n++;
+
+    auto *vx = static_cast<int16_t *>(malloc(sizeof(int16_t) * 2 * size_t(n)));
+    if (!vx)
+        return -1;
+    int16_t *vy = vx + n;
+
+    const double r = double(rad);
+    vx[0] = x;
+    vy[0] = y;
+    vx[1] = int16_t(x + int(r * cos(a0)));
+    vy[1] = int16_t(y + int(r * sin(a0)));
+
+    int result = 0;
+    if (n == 2) {
+        result = lineColor(dst, vx[0], vy[0], vx[1], vy[1], color);
+    } else {
+        int i = 2;
+        for (double a = a0; a < a1; i++) {
+            a += delta;
+            if (a > a1)
+                a = a1;
+            vx[i] = int16_t(x + int(r * cos(a)));
+            vy[i] = int16_t(y + int(r * sin(a)));
+        }
+        if (filled) {
+            result = filledPolygonColorMT(dst, vx, vy, n, color);
+        } else {
+            for (i = 1; i < n; i++)
+                result |= lineColor(dst, vx[i - 1], vy[i - 1], vx[i], vy[i], color);
+            result |= lineColor(dst, vx[n - 1], vy[n - 1], vx[0], vy[0], color);
+        }
+    }
+    free(vx);
+    return result;
+}
+
+int _gfxPrimitivesCompareInt(const void *a, const void *b)
+{
+    // Wrapping difference: crossings of far-off polygons use the whole range.
+    return int(uint32_t(*static_cast<const int *>(a)) - uint32_t(*static_cast<const int *>(b)));
+}
+
+namespace {
+
+// The buffer grows to exactly n entries; on failure it is dropped so the
+// next fill starts from nothing.
+bool reservePolyInts(int n)
+{
+    if (gfxPrimitivesPolyAllocatedGlobal >= n)
+        return true;
+    int *grown = gfxPrimitivesPolyAllocatedGlobal == 0
+                     ? static_cast<int *>(malloc(sizeof(int) * size_t(n)))
+                     : static_cast<int *>(realloc(gfxPrimitivesPolyIntsGlobal, sizeof(int) * size_t(n)));
+    if (!grown) {
+        free(gfxPrimitivesPolyIntsGlobal);
+        gfxPrimitivesPolyIntsGlobal = nullptr;
+        gfxPrimitivesPolyAllocatedGlobal = 0;
+        return false;
+    }
+    gfxPrimitivesPolyIntsGlobal = grown;
+    gfxPrimitivesPolyAllocatedGlobal = n;
+    return true;
+}
+
+// 16.16 x of the edge (x1, y1)-(x2, y2) on row y, in wrapping 32-bit
+// arithmetic so that edges spanning the whole coordinate range stay defined.
+int edgeCrossing(int x1, int y1, int x2, int y2, int y)
+{
+    const int32_t num = int32_t(uint32_t(65536) * uint32_t(y - y1));
+    const int32_t frac = num / (y2 - y1);
+    return int32_t(uint32_t(frac) * uint32_t(x2 - x1) + uint32_t(65536) * uint32_t(x1));
+}
+
+// A 16.16 value to the nearest integer, halves up.
+int roundFixed(int v) { return (v >> 16) + ((v & 32768) >> 15); }
+
+}  // namespace
+
+int filledPolygonColorMT(Retro_Surface *dst, const int16_t *vx, const int16_t *vy, int n, uint32_t color)
+{
+    if (clipEmpty(dst))
+        return 0;
+    if (!vx || !vy || n < 3)
+        return -1;
+    if (!reservePolyInts(n))
+        return -1;
+    int *ints = gfxPrimitivesPolyIntsGlobal;
+
+    int16_t miny = vy[0], maxy = vy[0];
+    for (int i = 1; i < n; i++) {
+        if (vy[i] < miny)
+            miny = vy[i];
+        else if (vy[i] > maxy)
+            maxy = vy[i];
+    }
+
+    // Rows outside the clip rectangle would only produce rejected spans, so
+    // the walk skips them; the bottom-row rule still uses the real maxy.
+    const ClipBounds clip = clipBounds(dst);
+    const int firsty = miny > clip.top ? miny : clip.top;
+    const int lasty = maxy < clip.bottom ? maxy : clip.bottom;
+
+    int result = 0;
+    for (int y = firsty; y <= lasty; y++) {
+        int count = 0;
+        for (int i = 0; i < n; i++) {
+            const int ind1 = i == 0 ? n - 1 : i - 1;
+            const int ind2 = i == 0 ? 0 : i;
+            int x1, y1, x2, y2;
+            if (vy[ind1] < vy[ind2]) {
+                x1 = vx[ind1], y1 = vy[ind1], x2 = vx[ind2], y2 = vy[ind2];
+            } else if (vy[ind1] > vy[ind2]) {
+                x1 = vx[ind2], y1 = vy[ind2], x2 = vx[ind1], y2 = vy[ind1];
+            } else {
+                continue;
+            }
+            if ((y >= y1 && y < y2) || (y == maxy && y > y1 && y <= y2))
+                ints[count++] = edgeCrossing(x1, y1, x2, y2, y);
+        }
+        qsort(ints, size_t(count), sizeof(int), _gfxPrimitivesCompareInt);
+        for (int i = 0; i + 1 < count; i += 2) {
+            const int xa = roundFixed(int(uint32_t(ints[i]) + 1u));
+            const int xb = roundFixed(int(uint32_t(ints[i + 1]) - 1u));
+            result |= hlineColor(dst, int16_t(xa), int16_t(xb), int16_t(y), color);
+        }
+    }
+    return result;
+}
+
+int aapolygonColor(Retro_Surface *dst, const int16_t *vx, const int16_t *vy, int n, uint32_t color)
+{
+    if (clipEmpty(dst))
+        return 0;
+    if (!vx || !vy || n <= 2)
+        return -1;
+    int result = 0;
+    for (int i = 1; i < n; i++)
+        result |= _aalineColor(dst, vx[i - 1], vy[i - 1], vx[i], vy[i], color, 0);
+    result |= _aalineColor(dst, vx[n - 1], vy[n - 1], vx[0], vy[0], color, 0);
+    return result;
+}
+
+void _murphyParaline(MurphyLine *m, int16_t x, int16_t y, int d1)
+{
+    const int ystep = m->upward ? -1 : 1;
+    int d = -d1;
+    for (int p = 0; p <= m->u; p++) {
+        pixelColor(m->dst, x, y, m->color);
+        if (d <= m->kt) {
+            if (m->steep)
+                y = int16_t(y + ystep);
+            else
+                x = int16_t(x + 1);
+            d += m->kv;
+        } else {
+            x = int16_t(x + 1);
+            y = int16_t(y + ystep);
+            d += m->kd;
+        }
+    }
+}
+
+void _murphyWideline(MurphyLine *m, int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t width)
+{
+    const float offset = float(width) / 2.0f;
+
+    int u = x2 - x1, v = y2 - y1;
+    if (u < 0) {
+        int16_t t = x1;
+        x1 = x2;
+        x2 = t;
+        t = y1;
+        y1 = y2;
+        y2 = t;
+        u = -u;
+        v = -v;
+    }
+    m->upward = 0;
+    if (v < 0) {
+        v = -v;
+        m->upward = 1;
+    }
+    m->steep = 0;
+    if (v > u) {
+        const int t = u;
+        u = v;
+        v = t;
+        m->steep = 1;
+    }
+    m->u = u;
+    m->v = v;
+    m->ku = u + u;
+    m->kv = v + v;
+    m->kd = m->kv - m->ku;
+    m->kt = u - m->kv;
+    int d0 = 0, d1 = 0, dd = 0;
+
+    const double ang = atan(double(v) / double(u));
+    const double sa = sin(ang), ca = cos(ang);
+    int16_t px, py;
+    if (!m->steep) {
+        px = int16_t(x1 + lrint(offset * sa));
+        py = m->upward ? int16_t(y1 + lrint(offset * ca)) : int16_t(y1 - lrint(offset * ca));
+    } else {
+        px = int16_t(x1 - lrint(offset * ca));
+        py = m->upward ? int16_t(y1 - lrint(offset * sa)) : int16_t(y1 + lrint(offset * sa));
+    }
+
+    const double ox = double(px - x1), oy = double(py - y1);
+    const int tk = int(4.0 * sqrt(ox * ox + oy * oy) * sqrt(double(u) * u + double(v) * v));
+
+    // The perpendicular walk: each step starts one parallel line, square
+    // moves step straight across, diagonal ones also advance along the line.
+    const int ystep = m->upward ? -1 : 1;
+    auto squareMove = [&] {
+        if (m->steep)
+            px = int16_t(px + 1);
+        else
+            py = int16_t(py + ystep);
+    };
+    while (dd <= tk) {
+        _murphyParaline(m, px, py, d1);
+        if (d0 < m->kt) {
+            squareMove();
+        } else {
+            dd += m->kv;
+            d0 -= m->ku;
+            if (d1 < m->kt) {
+                if (m->steep) {
+                    px = int16_t(px + 1);
+                    py = int16_t(py - ystep);
+                } else {
+                    px = int16_t(px - 1);
+                    py = int16_t(py + ystep);
+                }
+                d1 += m->kv;
+            } else {
+                if (m->steep)
+                    py = int16_t(py - ystep);
+                else
+                    px = int16_t(px - 1);
+                d1 += m->kd;
+                if (dd > tk)
+                    return;
+                _murphyParaline(m, px, py, d1);
+                squareMove();
+            }
+        }
+        dd += m->ku;
+        d0 += m->kv;
+    }
+}
+
+int thickLineColor(Retro_Surface *dst, int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t width, uint32_t color)
+{
+    if (!dst || width == 0)
+        return -1;
+    if (x1 == x2 && y1 == y2) {
+        const int h = width / 2;
+        return boxColor(dst, int16_t(x1 - h), int16_t(y1 - h), int16_t(x1 + h), int16_t(y1 + h), color);
+    }
+    MurphyLine m{};
+    m.dst = dst;
+    m.color = color;
+    // Two identical passes: a translucent wide line is blended twice.
+    _murphyWideline(&m, x1, y1, x2, y2, width);
+    _murphyWideline(&m, x1, y1, x2, y2, width);
+    return 0;
+}
+
+}  // namespace gfx
