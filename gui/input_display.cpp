@@ -22,14 +22,14 @@ const char *const joypad_names[] = {
 };
 
 const char *const mouse_names[] = {
-    "X",      "Y",           "LEFT",          "RIGHT",    "WHEELUP", "WHEELDOWN",
-    "MIDDLE", "HORIZ_WHEELUP", "HORIZ_WHEELDOWN", "BUTTON_4", "BUTTON_5",
+    "X", "Y", "LEFT", "RIGHT", "WHEELUP", "WHEELDOWN", "MIDDLE", "HORIZ_WHEELUP", "HORIZ_WHEELDOWN",
+    "BUTTON_4", "BUTTON_5",
 };
 
 // The first two double as the analog sticks' axis names.
 const char *const lightgun_names[] = {
-    "X",         "Y",          "TRIGGER",   "AUX_A",    "AUX_B",    "PAUSE",        "START",   "SELECT", "AUX_C",
-    "DPAD_UP",   "DPAD_DOWN",  "DPAD_LEFT", "DPAD_RIGHT", "SCREEN_X", "SCREEN_Y", "IS_OFFSCREEN", "RELOAD",
+    "X", "Y", "TRIGGER", "AUX_A", "AUX_B", "PAUSE", "START", "SELECT", "AUX_C",
+    "DPAD_UP", "DPAD_DOWN", "DPAD_LEFT", "DPAD_RIGHT", "SCREEN_X", "SCREEN_Y", "IS_OFFSCREEN", "RELOAD",
 };
 
 const char *const analog_index_names[] = {"Left", "Right", "Button"};
@@ -213,35 +213,36 @@ consteval unsigned count_named_keys()
 }
 static_assert(count_named_keys() == 159, "a key name was lost or listed twice");
 
-// Walks the polling plan: each input gets the next bit whether it is shown
-// or not, so an input's bit never depends on what else is active.
+// The walk through the polling plan: each input takes the next bit whether
+// it is shown or not, so an input's bit never depends on what else is active.
 struct Plan {
     struct nk_context *ctx;
     unsigned bit;
-    int16_t value;
-
-    // Asks the host; true if the input gets a row (its bit is then set).
-    bool poll(unsigned port, unsigned device, unsigned index, unsigned id)
-    {
-        const unsigned b = bit++;
-        value = input_state_cb(port, device, index, id);
-        unsigned char &byte = seen_bits[b / 8];
-        const auto mask = static_cast<unsigned char>(1u << (b % 8));
-        if (value == 0 && (byte & mask) == 0)
-            return false;
-        byte = static_cast<unsigned char>(byte | mask);
-        return true;
-    }
-
-    __attribute__((format(printf, 2, 3))) void row(const char *label, ...)
-    {
-        va_list args;
-        va_start(args, label);
-        nk_labelfv(ctx, NK_TEXT_LEFT, label, args);
-        va_end(args);
-        nk_labelf(ctx, NK_TEXT_RIGHT, "%d", value);
-    }
+    int16_t value;  // the last input asked
 };
+
+// Asks the host; true if the input gets a row (its bit is then set).
+bool poll(Plan &p, unsigned port, unsigned device, unsigned index, unsigned id)
+{
+    const unsigned b = p.bit++;
+    p.value = input_state_cb(port, device, index, id);
+    unsigned char &byte = seen_bits[b / 8];
+    const auto mask = static_cast<unsigned char>(1u << (b % 8));
+    if (p.value == 0 && (byte & mask) == 0)
+        return false;
+    byte = static_cast<unsigned char>(byte | mask);
+    return true;
+}
+
+// The row of the input just asked: its label, then its current value.
+__attribute__((format(printf, 2, 3))) void row(const Plan &p, const char *label, ...)
+{
+    va_list args;
+    va_start(args, label);
+    nk_labelfv(p.ctx, NK_TEXT_LEFT, label, args);
+    va_end(args);
+    nk_labelf(p.ctx, NK_TEXT_RIGHT, "%d", p.value);
+}
 
 }  // namespace
 
@@ -253,37 +254,37 @@ void retro_run_input_display(struct nk_context *ctx, const float *label_value, c
     Plan p{ctx, 0, 0};
     for (unsigned port = 0; port < JOYPAD_PORTS; ++port)
         for (unsigned id = 0; id < std::size(joypad_names); ++id)
-            if (p.poll(port, RETRO_DEVICE_JOYPAD, 0, id))
-                p.row("Port %d %s %s", static_cast<int>(port), device_names[RETRO_DEVICE_JOYPAD], joypad_names[id]);
+            if (poll(p, port, RETRO_DEVICE_JOYPAD, 0, id))
+                row(p, "Port %d %s %s", static_cast<int>(port), device_names[RETRO_DEVICE_JOYPAD], joypad_names[id]);
 
     for (unsigned id = 0; id < std::size(mouse_names); ++id)
-        if (p.poll(0, RETRO_DEVICE_MOUSE, 0, id))
-            p.row("%s %s", device_names[RETRO_DEVICE_MOUSE], mouse_names[id]);
+        if (poll(p, 0, RETRO_DEVICE_MOUSE, 0, id))
+            row(p, "%s %s", device_names[RETRO_DEVICE_MOUSE], mouse_names[id]);
 
     for (unsigned id = 0; id < INPUT_DISPLAY_KEY_CODES; ++id)
-        if (p.poll(0, RETRO_DEVICE_KEYBOARD, 0, id))
-            p.row("%s %s", device_names[RETRO_DEVICE_KEYBOARD], key_names[id].text);
+        if (poll(p, 0, RETRO_DEVICE_KEYBOARD, 0, id))
+            row(p, "%s %s", device_names[RETRO_DEVICE_KEYBOARD], key_names[id].text);
 
     for (unsigned id = 0; id < std::size(lightgun_names); ++id)
-        if (p.poll(0, RETRO_DEVICE_LIGHTGUN, 0, id))
-            p.row("%s %s", device_names[RETRO_DEVICE_LIGHTGUN], lightgun_names[id]);
+        if (poll(p, 0, RETRO_DEVICE_LIGHTGUN, 0, id))
+            row(p, "%s %s", device_names[RETRO_DEVICE_LIGHTGUN], lightgun_names[id]);
 
     for (unsigned port = 0; port < ANALOG_PORTS; ++port) {
         for (unsigned index = 0; index < ANALOG_STICKS; ++index)
             for (unsigned id = 0; id < ANALOG_AXES; ++id)
-                if (p.poll(port, RETRO_DEVICE_ANALOG, index, id))
-                    p.row("Port %d Analog %s %s", static_cast<int>(port), analog_index_names[index],
+                if (poll(p, port, RETRO_DEVICE_ANALOG, index, id))
+                    row(p, "Port %d Analog %s %s", static_cast<int>(port), analog_index_names[index],
                           lightgun_names[id]);
         for (unsigned id = 0; id < std::size(joypad_names); ++id)
-            if (p.poll(port, RETRO_DEVICE_ANALOG, RETRO_DEVICE_INDEX_ANALOG_BUTTON, id))
-                p.row("Port %d Analog %s %s", static_cast<int>(port),
+            if (poll(p, port, RETRO_DEVICE_ANALOG, RETRO_DEVICE_INDEX_ANALOG_BUTTON, id))
+                row(p, "Port %d Analog %s %s", static_cast<int>(port),
                       analog_index_names[RETRO_DEVICE_INDEX_ANALOG_BUTTON], joypad_names[id]);
     }
 
     for (unsigned index = 0; index < POINTER_INDICES; ++index)
         for (unsigned id = 0; id < std::size(pointer_names); ++id)
-            if (p.poll(0, RETRO_DEVICE_POINTER, index, id))
-                p.row("Pointer %d %s", static_cast<int>(index), pointer_names[id]);
+            if (poll(p, 0, RETRO_DEVICE_POINTER, index, id))
+                row(p, "Pointer %d %s", static_cast<int>(index), pointer_names[id]);
 
     // The rows above are already laid out, so a Clear shows from the next frame.
     nk_layout_row(ctx, NK_STATIC, 25.0f, 1, button);

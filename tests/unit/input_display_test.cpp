@@ -70,15 +70,16 @@ struct InputDisplayTest : testing::Test {
         input_state_cb = host_input;
         host.active.clear();
         host.everything_active = false;
-        ASSERT_TRUE(gui_create());
-        frame();
         // The list outlives contexts; earlier tests may have left rows in it.
-        toggle_tab();
-        clear_list();
+        fresh_context_with_empty_list();
     }
 
+    // Leaves the list empty for whatever runs next in this process.
     void TearDown() override
     {
+        host.active.clear();
+        host.everything_active = false;
+        fresh_context_with_empty_list();
         gui_release_context();
         gui_release_font();
         input_state_cb = saved_input;
@@ -130,6 +131,16 @@ struct InputDisplayTest : testing::Test {
     }
 
     void toggle_tab() { click("Full Input State"); }
+
+    void fresh_context_with_empty_list()
+    {
+        gui_release_context();
+        gui_release_font();
+        ASSERT_TRUE(gui_create());
+        frame();
+        toggle_tab();
+        clear_list();
+    }
 
     // A long list pushes the button below the window; scroll down to reach it.
     void clear_list()
@@ -248,7 +259,8 @@ TEST_F(InputDisplayTest, EveryInputIsAskedOncePerFrameAndOwnsOneBit)
                 continue;
             const Input &prev = host.queries[at - 1];
             const Input &cur = host.queries[at];
-            ASSERT_LT(std::tie(prev.port, prev.index, prev.id), std::tie(cur.port, cur.index, cur.id)) << "query " << at;
+            ASSERT_LT(std::tie(prev.port, prev.index, prev.id), std::tie(cur.port, cur.index, cur.id))
+                << "query " << at;
         }
     }
 }
@@ -336,11 +348,13 @@ TEST(InputDisplayKeyNames, NamedCodesAndGaps)
         unsigned code;
         const char *name;
     } cases[] = {
-        {0, "UNKNOWN"},   {1, ""},       {8, "BACKSPACE"}, {36, "DOLLAR"}, {37, ""},
-        {38, "AMPERSAND"}, {48, "0"},    {57, "9"},        {65, ""},       {97, "a"},
-        {122, "z"},       {127, "DELETE"}, {128, ""},      {255, ""},      {256, "KP0"},
-        {265, "KP9"},     {266, "KP_PERIOD"}, {282, "F1"}, {291, "F10"},   {296, "F15"},
-        {297, ""},        {299, ""},     {300, "NUMLOCK"}, {329, "BROWSER_FAVORITES"}, {341, "LAUNCH_APP2"},
+        {0, "UNKNOWN"},     {1, ""},          {8, "BACKSPACE"},  {36, "DOLLAR"},
+        {37, ""},           {38, "AMPERSAND"}, {48, "0"},        {57, "9"},
+        {65, ""},           {97, "a"},        {122, "z"},        {127, "DELETE"},
+        {128, ""},          {255, ""},        {256, "KP0"},      {265, "KP9"},
+        {266, "KP_PERIOD"}, {282, "F1"},      {291, "F10"},      {296, "F15"},
+        {297, ""},          {299, ""},        {300, "NUMLOCK"},  {329, "BROWSER_FAVORITES"},
+        {341, "LAUNCH_APP2"},
     };
     for (const Case &c : cases)
         EXPECT_STREQ(input_display_key_name(c.code), c.name) << c.code;
