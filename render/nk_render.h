@@ -4,4 +4,19 @@
 #include "gui/nk.h"
 #include "render/surface.h"
 
+// Walks the context's command list in order. A scissor command sets the
+// surface's clip rectangle, which then persists, across frames as well.
 void nk_retro_draw_commands(Retro_Surface *surface, struct nk_context *ctx);
+
+// Polygons of at most their first 128 points; fewer than 3 draw nothing.
+void nk_retro_fill_polygon(Retro_Surface *surface, const struct nk_vec2i *points, int count, struct nk_color color);
+void nk_retro_stroke_polygon(Retro_Surface *surface, const struct nk_vec2i *points, int count, struct nk_color color);
+
+// Point i (1 to 22) of the cubic Bezier curve the renderer draws as 22
+// wide segments, evaluated in single precision and truncated toward zero.
+struct nk_vec2i nk_retro_curve_point(struct nk_vec2i begin, struct nk_vec2i ctrl0, struct nk_vec2i ctrl1,
+                                     struct nk_vec2i end, int i);
+
+// out = c1 + (c2 - c1) * fraction per byte, in single precision, clamped to
+// 0-255 and truncated.
+void interpolate_color(struct nk_color c1, struct nk_color c2, struct nk_color *out, float fraction);
