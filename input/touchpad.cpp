@@ -25,6 +25,10 @@ constexpr int64_t HOLD_USEC = 500000;
 constexpr int MOVE_THRESHOLD = 256;  // host units before a touch starts moving
 constexpr int UNITS_PER_PIXEL = 64;
 
+// down_tick 0 would mean "no button held" while the GUI has it down, so a
+// clock that reads 0 here must not leave the button stuck.
+int64_t held_since(int64_t now) { return now != 0 ? now : 1; }
+
 bool pointer_pressed(unsigned index)
 {
     return input_state_cb(0, RETRO_DEVICE_POINTER, index, RETRO_DEVICE_ID_POINTER_PRESSED) != 0;
@@ -79,7 +83,7 @@ inp_touchpad_result inp_touchpad_step(int x, int y)
             // The button of a tap is the number of fingers still down.
             down_btn = n;
             is_tap = true;
-            down_tick = now;
+            down_tick = held_since(now);
             set_button(x, y, down_btn, true);
             press_tick = 0;
         }
@@ -119,7 +123,7 @@ inp_touchpad_result inp_touchpad_step(int x, int y)
     } else if (n >= 1 && !is_move) {
         if (press_tick != 0 && now - press_tick >= HOLD_USEC) {
             is_tap = false;
-            down_tick = now;
+            down_tick = held_since(now);
             down_btn = static_cast<uint8_t>(n - 1);
             set_button(x, y, down_btn, true);
         }

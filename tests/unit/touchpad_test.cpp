@@ -344,6 +344,13 @@ TEST_F(Touchpad, Timers)
              {2100000, 0, 0, 0, "", ""},
              {2300000, 0, 0, 0, "", ""},
          }},
+        {"a clock reading 0 at the lift still lets the tap's button go",
+         {
+             {0, 1, 1000, 2000, "", ""},
+             {ZERO_CLOCK, 0, 0, 0, "L", "L"},
+             {ZERO_CLOCK, 0, 0, 0, "L", ""},
+             {50000, 0, 0, 0, "", "L"},
+         }},
         {"after a touch at clock 0 an added finger arms the tap again",
          {
              {ZERO_CLOCK, 1, 1000, 2000, "", ""},
