@@ -112,6 +112,16 @@ struct Parser {
         return true;
     }
 
+    // A surface pixel; whether it lies in the frame is known only when it runs.
+    bool pixel(size_t at, const char *what, unsigned &value)
+    {
+        int64_t v = 0;
+        if (!integer(at, what, 0, 65535, v))
+            return false;
+        value = static_cast<unsigned>(v);
+        return true;
+    }
+
     bool device(size_t at, unsigned &value)
     {
         if (find_name(devices, words[at], value))
@@ -277,6 +287,23 @@ struct Parser {
             const int64_t limit = 0x7fffffffffffffffll;
             if (!integer(2, "microseconds", -limit, limit, c.number))
                 return false;
+        } else if (op == "point") {
+            if (!count(2, 2, "point X Y") || !pixel(1, "x", c.pixel_x) || !pixel(2, "y", c.pixel_y))
+                return false;
+            c.op = Op::Point;
+        } else if (op == "touch") {
+            if (!count(2, 3, "touch INDEX X Y, or touch INDEX up") || !unsigned_value(1, "index", c.input.index))
+                return false;
+            if (words.size() == 3) {
+                if (words[2] != "up")
+                    return fail("touch: expected X Y or \"up\" after the index, got \"" + words[2] + "\"");
+                c.op = Op::Lift;
+            } else {
+                if (!pixel(2, "x", c.pixel_x) || !pixel(3, "y", c.pixel_y))
+                    return false;
+                c.op = Op::Point;
+                c.flag = true;
+            }
         } else if (op == "png") {
             if (!count(1, 1, "png FILE"))
                 return false;

@@ -27,6 +27,8 @@ enum class Op {
     ClockAuto,     // clock += number after every frame
     Png,           // save the most recent frame to path
     TraceQueries,  // flag: trace every input query
+    Point,         // pointer index `input.index` onto surface pixel (pixel_x, pixel_y); flag: also pressed
+    Lift,          // pointer index `input.index` no longer pressed
 };
 
 struct InputKey {
@@ -54,6 +56,7 @@ struct Command {
     uint32_t character = 0;
     uint16_t modifiers = 0;
     std::string path;       // Png
+    unsigned pixel_x = 0, pixel_y = 0;  // Point
 };
 
 struct Script {

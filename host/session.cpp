@@ -277,6 +277,8 @@ bool host_environment(unsigned cmd, void *data)
 void host_video(const void *data, unsigned width, unsigned height, size_t pitch)
 {
     Session &s = *active;
+    s.frame_width = width;
+    s.frame_height = height;
     if (!data) {
         trace_line(s.trace, "video dup %ux%u pitch=%zu", width, height, pitch);
         return;
@@ -419,8 +421,11 @@ void load_game(Session &s)
     // A failed load leaves the core started: libretro frontends deinit it
     // without unloading.
     s.stage = ok ? Stage::Loaded : Stage::Started;
-    if (ok)
+    if (ok) {
         trace_av_info(s);
+        s.frame_width = s.av.geometry.base_width;
+        s.frame_height = s.av.geometry.base_height;
+    }
 }
 
 void unload_game(Session &s)
@@ -439,6 +444,43 @@ void deinit_core(Session &s)
     s.stage = Stage::Closed;
     s.keyboard = nullptr;
     s.have_av = false;
+}
+
+// The host's pointer runs from -32767 to 32767 across the frame, and a core
+// maps it onto n pixels as (n * (v + 32767) + n / 2 - 1) / 65534 in unsigned
+// arithmetic. The smallest v that lands on pixel p, or false if none does.
+bool pointer_coordinate(unsigned p, unsigned n, int16_t &value)
+{
+    if (n == 0 || n > 65534 || p > n)
+        return false;
+    const int64_t need = static_cast<int64_t>(p) * 65534 - (n / 2 - 1);
+    const int64_t u = need <= 0 ? 0 : (need + n - 1) / n;
+    if (u > 65534 || (n * static_cast<uint32_t>(u) + (n / 2 - 1)) / 65534u != p)
+        return false;
+    value = static_cast<int16_t>(u - 32767);
+    return true;
+}
+
+bool point(Session &s, const Command &c, std::string &why)
+{
+    const char *name = c.op == Op::Point && c.flag ? "touch" : "point";
+    if (s.stage != Stage::Loaded) {
+        why = std::string(name) + ": no frame size: no game is loaded";
+        return false;
+    }
+    int16_t x = 0, y = 0;
+    if (!pointer_coordinate(c.pixel_x, s.frame_width, x) || !pointer_coordinate(c.pixel_y, s.frame_height, y)) {
+        why = std::string(name) + ": pixel (" + std::to_string(c.pixel_x) + ", " + std::to_string(c.pixel_y) +
+              ") is outside the " + std::to_string(s.frame_width) + "x" + std::to_string(s.frame_height) +
+              " frame (0.." + std::to_string(s.frame_width) + ", 0.." + std::to_string(s.frame_height) + ")";
+        return false;
+    }
+    const unsigned index = c.input.index;
+    s.inputs[InputKey{0, RETRO_DEVICE_POINTER, index, RETRO_DEVICE_ID_POINTER_X}] = x;
+    s.inputs[InputKey{0, RETRO_DEVICE_POINTER, index, RETRO_DEVICE_ID_POINTER_Y}] = y;
+    if (c.flag)
+        s.inputs[InputKey{0, RETRO_DEVICE_POINTER, index, RETRO_DEVICE_ID_POINTER_PRESSED}] = 1;
+    return true;
 }
 
 bool save_png(Session &s, const std::string &path, std::string &error)
@@ -484,7 +526,8 @@ bool calls_core(Op op)
     case Op::Key:
     case Op::AvInfo:
     case Op::Reset:
-    case Op::Device: return true;
+    case Op::Device:
+    case Op::Point: return true;  // it needs the frame size of a loaded core
     default: return false;
     }
 }
@@ -604,6 +647,11 @@ bool execute(Session &s, const Command &c, std::string &why)
     }
     case Op::TraceQueries:
         s.trace_queries = c.flag;
+        return true;
+    case Op::Point:
+        return point(s, c, why);
+    case Op::Lift:
+        s.inputs[InputKey{0, RETRO_DEVICE_POINTER, c.input.index, RETRO_DEVICE_ID_POINTER_PRESSED}] = 0;
         return true;
     }
     return true;

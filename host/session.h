@@ -45,6 +45,7 @@ struct Session {
     retro_system_av_info av{};    // what the core last reported
     bool have_av = false;
 
+    unsigned frame_width = 0, frame_height = 0;  // of the last frame handed over, or the load's av info
     int64_t frame = 0;            // frames run so far
     unsigned queries = 0;         // input queries in this frame
     unsigned clock_reads = 0;     // clock reads in this frame
