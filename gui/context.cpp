@@ -27,6 +27,40 @@ void nk_retro_clipbard_copy(nk_handle usr, const char *text, int len)
     (void)len;
 }
 
+namespace {
+
+// Nuklear allocates the pool's first page inside the first nk_begin and
+// grows the command buffer in the middle of a frame, and survives neither
+// allocation failing: it writes through the null page, or drops the old
+// buffer and writes through null at the next command. Both are therefore
+// made here, where a failure can still fail the load. The buffer is marked
+// fixed so Nuklear never grows it: a frame that outgrew it would only lose
+// its last commands. The window, its combo popup and its one value table
+// take three of the page's elements, so no second page is ever needed.
+bool gui_reserve_memory(void)
+{
+    struct nk_buffer *commands = &retro.ctx.memory;
+    const struct nk_allocator alloc = commands->pool;
+    nk_buffer_free(commands);
+    nk_buffer_init(commands, &alloc, GUI_COMMAND_BUFFER_SIZE);
+    if (!commands->memory.ptr)
+        return false;
+    commands->type = NK_BUFFER_FIXED;
+
+    struct nk_pool *pool = &retro.ctx.pool;
+    // The size Nuklear gives each of its pages.
+    const nk_size page_size = sizeof(struct nk_page) + pool->capacity * sizeof(union nk_page_data);
+    auto *page = static_cast<struct nk_page *>(pool->alloc.alloc(pool->alloc.userdata, nullptr, page_size));
+    if (!page)
+        return false;
+    page->size = 0;
+    page->next = nullptr;
+    pool->pages = page;
+    return true;
+}
+
+}  // namespace
+
 bool gui_create(void)
 {
     retro.font = static_cast<Retro_Font *>(calloc(1, sizeof(Retro_Font)));
@@ -40,6 +74,11 @@ bool gui_create(void)
     font->user_font.width = nk_retro_get_text_width;
 
     nk_init_default(&retro.ctx, &font->user_font);
+    if (!gui_reserve_memory()) {
+        gui_release_context();
+        gui_release_font();
+        return false;
+    }
 
     retro.ctx.clip.userdata = nk_handle_ptr(nullptr);
     retro.ctx.clip.paste = nk_retro_clipbard_paste;
@@ -59,6 +98,8 @@ bool gui_create(void)
 
 void gui_release_context(void)
 {
+    // nk_free releases only a dynamic buffer.
+    retro.ctx.memory.type = NK_BUFFER_DYNAMIC;
     nk_free(&retro.ctx);
     // nk_free leaves the pool's page list pointing at freed pages; clearing the
     // whole context makes a later release find nothing to free.

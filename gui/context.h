@@ -10,8 +10,14 @@ float nk_retro_get_text_width(nk_handle handle, float height, const char *text, 
 void nk_retro_clipbard_paste(nk_handle usr, struct nk_text_edit *edit);
 void nk_retro_clipbard_copy(nk_handle usr, const char *text, int len);
 
-// Allocates retro.font and initialises retro.ctx on it. False only when the
-// font record cannot be allocated; nothing of the context is touched then.
+// Room for one frame's GUI commands, allocated at load and never grown; the
+// largest window, 2048 pixels of input state rows, needs about 19 KiB.
+constexpr nk_size GUI_COMMAND_BUFFER_SIZE = 128 * 1024;
+
+// Allocates retro.font and initialises retro.ctx on it, with the context's
+// command buffer and first pool page. False when any of them cannot be
+// allocated; the font record and the context are released again then, so
+// retro.font is null.
 bool gui_create(void);
 
 // Releases the context and the font record and clears both, so a second
