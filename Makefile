@@ -7,7 +7,7 @@ NUKLEAR_DIR ?=
 CMAKE_NK := $(if $(NUKLEAR_DIR),-DNUKLEAR_DIR=$(abspath $(NUKLEAR_DIR)))
 export NUKLEAR_DIR
 
-.PHONY: all bootstrap release test demo bench install clean
+.PHONY: all bootstrap release test soak demo bench install clean
 
 all: release
 
@@ -27,6 +27,15 @@ test: release
 	      -DKELVANE_RELEASE_CORE=$(abspath $(RELEASE))/kelvane_libretro.so $(CMAKE_NK)
 	cmake --build $(TESTBLD) -j $(JOBS)
 	cd $(TESTBLD) && ctest --output-on-failure -j $(JOBS)
+
+# A long run of random input through the window under the sanitizers, with
+# the frame contract checked after every frame. Not part of `test`.
+SOAK_FRAMES ?= 1000000
+soak: release
+	cmake -S . -B $(TESTBLD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVANE_SANITIZE=ON \
+	      -DKELVANE_RELEASE_CORE=$(abspath $(RELEASE))/kelvane_libretro.so $(CMAKE_NK)
+	cmake --build $(TESTBLD) -j $(JOBS) --target kelvane_soak
+	$(TESTBLD)/tests/soak/kelvane_soak --frames $(SOAK_FRAMES)
 
 demo: release
 	scripts/demo $(RELEASE) $(BUILD)/demo
