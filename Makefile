@@ -37,6 +37,20 @@ soak: release
 	cmake --build $(TESTBLD) -j $(JOBS) --target kelvane_soak
 	$(TESTBLD)/tests/soak/kelvane_soak --frames $(SOAK_FRAMES)
 
+# The libFuzzer target over the host interface, built with clang under ASan
+# and UBSan into $(FUZZBLD); runs FUZZ_SECONDS, growing $(FUZZBLD)/corpus
+# from the checked-in seeds. Crashes land in $(FUZZBLD)/artifacts.
+FUZZ_SECONDS ?= 60
+FUZZBLD := $(BUILD)/fuzz
+.PHONY: fuzz
+fuzz: bootstrap
+	cmake -S tests/fuzz -B $(FUZZBLD) -DCMAKE_CXX_COMPILER=clang++ \
+	      $(if $(NUKLEAR_DIR),-DNUKLEAR_INCLUDE_DIR=$(abspath $(NUKLEAR_DIR)))
+	cmake --build $(FUZZBLD) -j $(JOBS)
+	mkdir -p $(FUZZBLD)/corpus $(FUZZBLD)/artifacts
+	$(FUZZBLD)/kelvane_fuzz -max_total_time=$(FUZZ_SECONDS) -timeout=30 -print_final_stats=1 \
+	      -artifact_prefix=$(abspath $(FUZZBLD))/artifacts/ $(FUZZBLD)/corpus tests/fuzz/corpus
+
 demo: release
 	scripts/demo $(RELEASE) $(BUILD)/demo
 
