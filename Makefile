@@ -7,7 +7,7 @@ NUKLEAR_DIR ?=
 CMAKE_NK := $(if $(NUKLEAR_DIR),-DNUKLEAR_DIR=$(abspath $(NUKLEAR_DIR)))
 export NUKLEAR_DIR
 
-.PHONY: all bootstrap release test soak demo bench install clean
+.PHONY: all bootstrap release test soak demo docs bench install clean
 
 all: release
 
@@ -53,6 +53,10 @@ fuzz: bootstrap
 
 demo: release
 	scripts/demo $(RELEASE) $(BUILD)/demo
+
+# The screenshots of docs/frontend-guide.md, made anew by its scripts.
+docs: release
+	docs/screenshots.sh $(RELEASE)
 
 bench: release
 	$(RELEASE)/bench/kelvane_bench
