@@ -1,0 +1,178 @@
+// Whole frames through retro_run in a tiny in-process host, each against one
+// std::fill of a frame of the same size in the same run. The counter x_fill
+// is the frame's time over the fill's (1.0 = as fast as filling the frame
+// once), which holds steady across machines where the times do not. Targets:
+// the default 640 x 480 frame (clear, window, cursor) within 3x the fill, the
+// 2048 x 2048 frame within 1.5x. The frame's boxes alone (the clear, the
+// window's background, the widgets' backgrounds) cover about 2.2 times the
+// pixels of the 640 x 480 frame and 1.3 times those of the 2048 x 2048 one.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+
+#include "core/retro_api.h"
+#include "core/state.h"
+#include "render/surface.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct {
+    int16_t pointer_x, pointer_y;  // -32767..32767 across the frame
+    int16_t mouse_dx;
+    int16_t left;
+} host;
+
+// The size changes below log a line each; the timed frames log nothing.
+void host_log(enum retro_log_level, const char *, ...) {}
+
+bool host_environment(unsigned cmd, void *data)
+{
+    if (cmd == RETRO_ENVIRONMENT_GET_LOG_INTERFACE)
+        static_cast<retro_log_callback *>(data)->log = host_log;
+    return true;
+}
+void host_video(const void *data, unsigned, unsigned, size_t) { benchmark::DoNotOptimize(data); }
+size_t host_audio(const int16_t *data, size_t frames)
+{
+    benchmark::DoNotOptimize(data);
+    return frames;
+}
+void host_poll(void) {}
+int16_t host_input(unsigned port, unsigned device, unsigned index, unsigned id)
+{
+    if (port != 0 || index != 0)
+        return 0;
+    if (device == RETRO_DEVICE_POINTER)
+        return id == RETRO_DEVICE_ID_POINTER_X ? host.pointer_x : id == RETRO_DEVICE_ID_POINTER_Y ? host.pointer_y : 0;
+    if (device == RETRO_DEVICE_MOUSE)
+        return id == RETRO_DEVICE_ID_MOUSE_X ? host.mouse_dx : id == RETRO_DEVICE_ID_MOUSE_LEFT ? host.left : 0;
+    return 0;
+}
+
+// The smallest host coordinate that the core maps onto pixel p of n.
+int16_t host_coord(unsigned p, unsigned n)
+{
+    const int64_t need = static_cast<int64_t>(p) * 65534 - (n / 2 - 1);
+    const int64_t u = need <= 0 ? 0 : (need + n - 1) / n;
+    return static_cast<int16_t>(u - 32767);
+}
+
+void point_at(unsigned x, unsigned y)
+{
+    host.pointer_x = host_coord(x, av.base_width);
+    host.pointer_y = host_coord(y, av.base_height);
+}
+
+// Outside the window, so no widget is hovered in the timed frames.
+void rest_pointer(void) { point_at(580, 240); }
+
+// Presses on a property's label and drags it by dx pixels of mouse motion,
+// which mouse mode 0 hands to the GUI whatever the pointer does.
+void drag_property(unsigned label_x, unsigned label_y, int16_t dx)
+{
+    point_at(label_x, label_y);
+    retro_run();
+    host.left = 1;
+    retro_run();
+    host.mouse_dx = dx;
+    retro_run();
+    host.mouse_dx = 0;
+    host.left = 0;
+    retro_run();
+}
+
+// "Width:" and "Height:" labels of the Video section.
+constexpr unsigned WIDTH_LABEL_X = 70, WIDTH_LABEL_Y = 96, HEIGHT_LABEL_Y = 125;
+
+bool start_core(benchmark::State &state)
+{
+    host = {};
+    retro_set_environment(host_environment);
+    retro_set_video_refresh(host_video);
+    retro_set_audio_sample_batch(host_audio);
+    retro_set_input_poll(host_poll);
+    retro_set_input_state(host_input);
+    retro_init();
+    if (!retro_load_game(nullptr)) {
+        state.SkipWithError("retro_load_game failed");
+        retro_deinit();
+        return false;
+    }
+    rest_pointer();
+    retro_run();
+    // The window's edited size outlives a reload; a benchmark that left it
+    // changed would change every frame after it.
+    if (av.base_width != 640 || av.base_height != 480) {
+        state.SkipWithError("the frame is not at its default size");
+        retro_deinit();
+        return false;
+    }
+    return true;
+}
+
+// Blocks of fills and of frames in turn, so both see the same load on the
+// machine and each runs with its own data warm, as it would in a stream of
+// frames. The benchmark's time is one frame's; fill_us is one fill's.
+// Pausing the benchmark's timer instead would do enough work of its own to
+// upset both figures, so the time is set by hand.
+void frames_against_fill(benchmark::State &state)
+{
+    constexpr int BLOCK = 16;
+    const size_t pixels = static_cast<size_t>(av.base_width) * av.base_height;
+    Clock::duration fill_time{}, frame_time{};
+    for (auto _ : state) {
+        uint32_t *p = static_cast<uint32_t *>(retro.surface->pixels);
+        const auto t0 = Clock::now();
+        for (int i = 0; i < BLOCK; ++i) {
+            std::fill(p, p + pixels, 0xFF1E1E1Eu);
+            benchmark::ClobberMemory();
+        }
+        const auto t1 = Clock::now();
+        for (int i = 0; i < BLOCK; ++i) {
+            retro_run();
+            benchmark::ClobberMemory();
+        }
+        const auto t2 = Clock::now();
+        fill_time += t1 - t0;
+        frame_time += t2 - t1;
+        state.SetIterationTime(std::chrono::duration<double>(t2 - t1).count() / BLOCK);
+    }
+    state.counters["x_fill"] = static_cast<double>(frame_time.count()) / static_cast<double>(fill_time.count());
+    state.counters["fill_us"] = std::chrono::duration<double, std::micro>(fill_time).count() /
+                                static_cast<double>(state.iterations() * BLOCK);
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(pixels));
+}
+
+void BM_DefaultFrame640x480VsFill(benchmark::State &state)
+{
+    if (!start_core(state))
+        return;
+    frames_against_fill(state);
+    retro_deinit();
+}
+BENCHMARK(BM_DefaultFrame640x480VsFill)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+void BM_Frame2048x2048VsFill(benchmark::State &state)
+{
+    if (!start_core(state))
+        return;
+    drag_property(WIDTH_LABEL_X, WIDTH_LABEL_Y, 2048 - 640);
+    drag_property(WIDTH_LABEL_X, HEIGHT_LABEL_Y, 2048 - 480);
+    rest_pointer();
+    retro_run();
+    if (av.base_width == 2048 && av.base_height == 2048)
+        frames_against_fill(state);
+    else
+        state.SkipWithError("the window did not reach 2048 x 2048");
+    // Back to the defaults, which the next load would take up otherwise.
+    drag_property(WIDTH_LABEL_X, HEIGHT_LABEL_Y, 480 - 2048);
+    drag_property(WIDTH_LABEL_X, WIDTH_LABEL_Y, 640 - 2048);
+    retro_deinit();
+}
+BENCHMARK(BM_Frame2048x2048VsFill)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+}  // namespace
