@@ -29,6 +29,13 @@ constexpr int UNITS_PER_PIXEL = 64;
 // clock that reads 0 here must not leave the button stuck.
 int64_t held_since(int64_t now) { return now != 0 ? now : 1; }
 
+// The time from since to now, wrapping as the clock's 64 bits do: the host's
+// readings are used as they come, and two far apart must not overflow.
+int64_t elapsed(int64_t now, int64_t since)
+{
+    return static_cast<int64_t>(static_cast<uint64_t>(now) - static_cast<uint64_t>(since));
+}
+
 bool pointer_pressed(unsigned index)
 {
     return input_state_cb(0, RETRO_DEVICE_POINTER, index, RETRO_DEVICE_ID_POINTER_PRESSED) != 0;
@@ -118,10 +125,10 @@ inp_touchpad_result inp_touchpad_step(int x, int y)
     }
 
     if (down_tick != 0) {
-        if (is_tap && now - down_tick >= TAP_RELEASE_USEC)
+        if (is_tap && elapsed(now, down_tick) >= TAP_RELEASE_USEC)
             release_held(x, y);
     } else if (n >= 1 && !is_move) {
-        if (press_tick != 0 && now - press_tick >= HOLD_USEC) {
+        if (press_tick != 0 && elapsed(now, press_tick) >= HOLD_USEC) {
             is_tap = false;
             down_tick = held_since(now);
             down_btn = static_cast<uint8_t>(n - 1);

@@ -5,7 +5,11 @@
 // receives as a strict frontend would: commands only where the core may send
 // them, and every frame, audio batch and description within its ranges.
 // Each input ends with the core unloaded and deinitialised, so the leak check
-// after each input sees everything the session made released.
+// after each input sees everything the session made released, and starts
+// from the core's statics as they are when the library is loaded: the
+// settings, the mouse mode and the touchpad outlive a load on purpose, and
+// carried from one input to the next they would make a crash depend on the
+// inputs run before it.
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -14,10 +18,64 @@
 
 #include "core/retro_api.h"
 #include "host_script.h"
+#include "render/shapes.h"
+
+// The core's writable statics (state_sections.h).
+extern "C" char __start_kelvane_data[], __stop_kelvane_data[], __start_kelvane_bss[], __stop_kelvane_bss[];
 
 using namespace host_script;
 
 namespace {
+
+// Copies through ASan's redzones between the globals, which ordinary code
+// may not touch.
+__attribute__((no_sanitize("address"))) void copy_bytes(char *to, const char *from, size_t n)
+{
+    volatile char *t = to;
+    for (size_t i = 0; i < n; ++i)
+        t[i] = from[i];
+}
+
+struct Section {
+    char *start;
+    char *stop;
+    char *saved;
+
+    size_t size() const { return static_cast<size_t>(stop - start); }
+    void save()
+    {
+        saved = static_cast<char *>(malloc(size() ? size() : 1));
+        copy_bytes(saved, start, size());
+    }
+    void restore() const { copy_bytes(start, saved, size()); }
+};
+
+Section core_data{__start_kelvane_data, __stop_kelvane_data, nullptr};
+Section core_bss{__start_kelvane_bss, __stop_kelvane_bss, nullptr};
+
+// Puts the core's statics back as they were before the first input. Every
+// input ends with retro_deinit and the polygon buffer released, so they own
+// no memory then.
+void reload_core_state(void)
+{
+    if (!core_data.saved) {
+        core_data.save();
+        core_bss.save();
+        return;
+    }
+    core_data.restore();
+    core_bss.restore();
+}
+
+// The core keeps the buffer for good; released here, within the input that
+// made it, libFuzzer sees as many frees as allocations and has no leak to
+// look for.
+void release_polygon_buffer(void)
+{
+    free(gfx::gfxPrimitivesPolyIntsGlobal);
+    gfx::gfxPrimitivesPolyIntsGlobal = nullptr;
+    gfx::gfxPrimitivesPolyAllocatedGlobal = 0;
+}
 
 #define HOST_CHECK(cond)                                                                            \
     do {                                                                                            \
@@ -460,6 +518,7 @@ void step(void)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     tracing = getenv("KELVANE_FUZZ_TRACE") != nullptr;
+    reload_core_state();
     host = Host{};
     host.in = Reader{data, size};
     host.stage = Stage::Fresh;
@@ -472,5 +531,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     if (started())
         deinit();
+    release_polygon_buffer();
     return 0;
 }
