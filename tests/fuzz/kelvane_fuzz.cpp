@@ -340,7 +340,9 @@ void run_frame(void)
         host.clock = 0;
         break;
     case CLOCK_STEP:
-        host.clock += static_cast<int16_t>(host.in.u16()) * int64_t{1000};
+        // Steps wrap at the ends of the range, like the clock they stand for.
+        host.clock = static_cast<retro_time_t>(static_cast<uint64_t>(host.clock) +
+                                               static_cast<uint64_t>(static_cast<int16_t>(host.in.u16()) * 1000));
         break;
     case CLOCK_SET:
         host.clock = host.in.i64();
