@@ -252,6 +252,31 @@ TEST_F(AllocSweep, WindowFitsItsReservedMemory)
     EXPECT_EQ(retro.ctx.pool.pages->next, nullptr);
 }
 
+// Nuklear is never let grow the buffer: a frame that outgrew it would lose
+// its last commands and be handed over all the same. Its lost closing
+// scissor leaves the clip rectangle narrow for the next frame's clear, so
+// the second frame that fits is whole again. Shown with the room cut to 2 KiB.
+TEST_F(AllocSweep, FrameOutgrowingTheCommandRoom)
+{
+    ASSERT_TRUE(retro_load_game(nullptr));
+    retro_run();
+    retro_run();
+    const std::vector<uint32_t> expected = picture();
+
+    retro.ctx.memory.memory.size = 2048;
+    h.clear_records();
+    retro_run();
+    retro_run();
+    EXPECT_EQ(h.video.size(), 2u);
+    EXPECT_FALSE(picture() == expected) << "the frame kept all its commands";
+
+    retro.ctx.memory.memory.size = GUI_COMMAND_BUFFER_SIZE;
+    retro_run();
+    EXPECT_FALSE(picture() == expected) << "the clear reached the whole frame";
+    retro_run();
+    EXPECT_TRUE(picture() == expected);
+}
+
 // The change step's allocations are the new surface's four blocks; when one
 // fails the frame keeps the old surface and size and still reports the rest
 // of the change. The allocations after them belong to drawing the frame.
