@@ -11,7 +11,6 @@
 #include "input/keyboard.h"
 #include "input/pointer.h"
 #include "render/nk_render.h"
-#include "render/primitives.h"
 #include "render/surface.h"
 
 void change_step(void)
@@ -68,9 +67,10 @@ void retro_run(void)
 
     change_step();
 
-    gfx::boxColor(retro.surface, 0, 0, static_cast<int16_t>(retro.surface->w), static_cast<int16_t>(retro.surface->h),
-                  0x1E1E1EFFu);
-    nk_retro_draw_commands(retro.surface, &retro.ctx);
+    // The clear may paint the window's background along with it, in one pass
+    // over the surface; the walk then starts after that command.
+    const int drawn = nk_retro_clear(retro.surface, &retro.ctx, 0x1E1E1EFFu);
+    nk_retro_draw_commands(retro.surface, &retro.ctx, drawn);
     nk_clear(&retro.ctx);
 
     inp_cursor_draw(retro.surface, static_cast<int>(retro.ctx.input.mouse.pos.x),

@@ -111,7 +111,44 @@ void draw_text(Retro_Surface *surface, const struct nk_command_text *t)
                        t->foreground);
 }
 
+// The list's first command when it stores one opaque colour into every pixel
+// of its box without reading any: a filled rectangle, unrounded (rounded
+// corners blend their edges) and with full alpha. No scissor comes before
+// it, so the clip rectangle it is cut to is the one in force now.
+const struct nk_command_rect_filled *opaque_first_box(struct nk_context *ctx)
+{
+    const struct nk_command *cmd = nk__begin(ctx);
+    if (!cmd || cmd->type != NK_COMMAND_RECT_FILLED)
+        return nullptr;
+    const auto *r = reinterpret_cast<const struct nk_command_rect_filled *>(cmd);
+    return r->rounding == 0 && r->color.a == 255 ? r : nullptr;
+}
+
 }  // namespace
+
+int nk_retro_clear(Retro_Surface *surface, struct nk_context *ctx, uint32_t color)
+{
+    const int16_t w = int16_t(surface->w), h = int16_t(surface->h);
+    int16_t left = 0, top = 0, right = w, bottom = h;
+    if (!gfx::_clipBox(&surface->clip_rect, &left, &top, &right, &bottom))
+        return 0;  // boxColor would draw nothing either
+    const struct nk_command_rect_filled *r = (color & 0xFF) == 255 ? opaque_first_box(ctx) : nullptr;
+    int16_t x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    if (r) {
+        x1 = r->x;
+        y1 = r->y;
+        x2 = sum16(r->x, r->w);
+        y2 = sum16(r->y, r->h);
+    }
+    // The box as boxColor would cut it, so the walk may take it as drawn.
+    if (!r || !gfx::_clipBox(&surface->clip_rect, &x1, &y1, &x2, &y2) || x1 < left || x2 > right || y1 < top ||
+        y2 > bottom) {
+        gfx::boxColor(surface, 0, 0, w, h, color);
+        return 0;
+    }
+    gfx::_boxInBoxColor(surface, left, top, right, bottom, color, x1, y1, x2, y2, pack_color(r->color));
+    return 1;
+}
 
 struct nk_vec2i nk_retro_curve_point(struct nk_vec2i begin, struct nk_vec2i ctrl0, struct nk_vec2i ctrl1,
                                      struct nk_vec2i end, int i)
@@ -162,11 +199,14 @@ void nk_retro_stroke_polygon(Retro_Surface *surface, const struct nk_vec2i *poin
     gfx::aapolygonColor(surface, vx, vy, n, pack_color(color));
 }
 
-void nk_retro_draw_commands(Retro_Surface *surface, struct nk_context *ctx)
+void nk_retro_draw_commands(Retro_Surface *surface, struct nk_context *ctx, int already_drawn)
 {
     const struct nk_command *cmd;
+    int index = 0;
     nk_foreach(cmd, ctx)
     {
+        if (index++ < already_drawn)
+            continue;
         switch (cmd->type) {
         case NK_COMMAND_SCISSOR:
             set_scissor(surface, reinterpret_cast<const struct nk_command_scissor *>(cmd));

@@ -4,9 +4,18 @@
 #include "gui/nk.h"
 #include "render/surface.h"
 
-// Walks the context's command list in order. A scissor command sets the
-// surface's clip rectangle, which then persists, across frames as well.
-void nk_retro_draw_commands(Retro_Surface *surface, struct nk_context *ctx);
+// The frame's background clear: the pixels of boxColor from (0, 0) to
+// (surface width, surface height) in `color`, cut to the clip rectangle.
+// When the list's first command is an opaque, unrounded filled rectangle
+// inside that area (the window's background), the clear paints it in the same
+// pass instead of clearing pixels that it overwrites next; it returns how many
+// leading commands it drew so (0 or 1), for nk_retro_draw_commands to skip.
+int nk_retro_clear(Retro_Surface *surface, struct nk_context *ctx, uint32_t color);
+
+// Walks the context's command list in order, leaving out the first
+// `already_drawn` commands. A scissor command sets the surface's clip
+// rectangle, which then persists, across frames as well.
+void nk_retro_draw_commands(Retro_Surface *surface, struct nk_context *ctx, int already_drawn = 0);
 
 // Polygons of at most their first 128 points; fewer than 3 draw nothing.
 void nk_retro_fill_polygon(Retro_Surface *surface, const struct nk_vec2i *points, int count, struct nk_color color);

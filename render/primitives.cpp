@@ -169,21 +169,48 @@ int vlineColor(Retro_Surface *dst, int16_t x, int16_t y1, int16_t y2, uint32_t c
     return 0;
 }
 
+int _clipBox(const Retro_Rect *clip, int16_t *x1, int16_t *y1, int16_t *x2, int16_t *y2)
+{
+    if (clip->w == 0 || clip->h == 0)
+        return 0;
+    if (*x1 > *x2)
+        std::swap(*x1, *x2);
+    if (*y1 > *y2)
+        std::swap(*y1, *y2);
+    const Bounds b = bounds_of(*clip);
+    if (*x2 < b.left || *x1 > b.right || *y2 < b.top || *y1 > b.bottom)
+        return 0;
+    *x1 = std::max(*x1, b.left);
+    *x2 = std::min(*x2, b.right);
+    *y1 = std::max(*y1, b.top);
+    *y2 = std::min(*y2, b.bottom);
+    return 1;
+}
+
+int _boxInBoxColor(Retro_Surface *dst, int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint32_t color, int16_t ix1,
+                   int16_t iy1, int16_t ix2, int16_t iy2, uint32_t inner_color)
+{
+    if (!dst)
+        return -1;
+    const uint32_t outer = map_color(color), inner = map_color(inner_color);
+    const int n = x2 - x1 + 1, left = ix1 - x1, middle = ix2 - ix1 + 1, right = x2 - ix2;
+    for (int y = y1; y <= y2; ++y) {
+        uint32_t *p = row_of(dst, y) + x1;
+        if (y < iy1 || y > iy2) {
+            std::fill_n(p, n, outer);
+            continue;
+        }
+        p = std::fill_n(p, left, outer);
+        p = std::fill_n(p, middle, inner);
+        std::fill_n(p, right, outer);
+    }
+    return 0;
+}
+
 int boxColor(Retro_Surface *dst, int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint32_t color)
 {
-    if (clip_empty(dst))
+    if (!_clipBox(&dst->clip_rect, &x1, &y1, &x2, &y2))
         return 0;
-    if (x1 > x2)
-        std::swap(x1, x2);
-    if (y1 > y2)
-        std::swap(y1, y2);
-    const Bounds b = bounds_of(dst->clip_rect);
-    if (x2 < b.left || x1 > b.right || y2 < b.top || y1 > b.bottom)
-        return 0;
-    x1 = std::max(x1, b.left);
-    x2 = std::min(x2, b.right);
-    y1 = std::max(y1, b.top);
-    y2 = std::min(y2, b.bottom);
     if (x1 == x2) {
         if (y1 == y2)
             return pixelColor(dst, x1, y1, color);

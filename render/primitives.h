@@ -41,6 +41,17 @@ int _filledRectAlpha(Retro_Surface *dst, int16_t x1, int16_t y1, int16_t x2, int
 int filledRectAlpha(Retro_Surface *dst, int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint32_t color);
 int hlineColor(Retro_Surface *dst, int16_t x1, int16_t x2, int16_t y, uint32_t color);
 int vlineColor(Retro_Surface *dst, int16_t x, int16_t y1, int16_t y2, uint32_t color);
+// The box that boxColor fills: corners put in order and cut to clip; 0 when
+// nothing of it is visible.
+int _clipBox(const Retro_Rect *clip, int16_t *x1, int16_t *y1, int16_t *x2, int16_t *y2);
+// Two opaque colours in one pass: the box (x1, y1)-(x2, y2) in `color`
+// except the box (ix1, iy1)-(ix2, iy2) inside it, in `inner_color`. Each row
+// is stored once, left to right: on a surface larger than the caches one
+// stream of stores costs far less than a second pass over part of every row.
+// Expects ordered corners, the inner box inside the outer and the outer
+// inside the clip rectangle: it makes no clip test.
+int _boxInBoxColor(Retro_Surface *dst, int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint32_t color, int16_t ix1,
+                   int16_t iy1, int16_t ix2, int16_t iy2, uint32_t inner_color);
 int boxColor(Retro_Surface *dst, int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint32_t color);
 int rectangleColor(Retro_Surface *dst, int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint32_t color);
 // Cohen-Sutherland: 1 with the end points moved inside clip (possibly
