@@ -190,7 +190,11 @@ TEST(Lifecycle, RepeatedLoadsReleaseExactlyOnce)
 TEST(Lifecycle, AllocationFailureDuringLoad)
 {
     FakeHost &h = start_host();
-    for (long n = 1; n <= 8; ++n) {
+    // The load's allocations in order: the surface's four blocks (4 is its
+    // unused colour table), the font record, Nuklear's initial command block
+    // (given back at once), the reserved command room, the first pool page.
+    const bool fails_load[] = {true, true, true, false, true, true, false, true, true};
+    for (long n = 1; n <= 9; ++n) {
         SCOPED_TRACE(n);
         retro_init();
         bool ok;
@@ -198,9 +202,7 @@ TEST(Lifecycle, AllocationFailureDuringLoad)
             alloc_hook::FailNth fail(n);
             ok = retro_load_game(nullptr);
         }
-        if (n <= 6 && n != 4) {  // the surface's blocks (4 is its unused colour table), then the font record
-            EXPECT_FALSE(ok);
-        }
+        EXPECT_EQ(ok, !fails_load[n - 1]);
         h.clear_records();
         if (ok)
             retro_run();
