@@ -272,6 +272,27 @@ int roundFixed(int v) { return (v >> 16) + ((v & 32768) >> 15); }
 
 }  // namespace
 
+namespace {
+
+// A row of a GUI shape has a handful of crossings, where qsort's indirect
+// calls cost more than the sort; the order is the same either way.
+void sortCrossings(int *ints, int count)
+{
+    if (count > 32) {
+        qsort(ints, size_t(count), sizeof(int), _gfxPrimitivesCompareInt);
+        return;
+    }
+    for (int i = 1; i < count; i++) {
+        const int v = ints[i];
+        int j = i;
+        for (; j > 0 && _gfxPrimitivesCompareInt(&ints[j - 1], &v) > 0; j--)
+            ints[j] = ints[j - 1];
+        ints[j] = v;
+    }
+}
+
+}  // namespace
+
 int filledPolygonColorMT(Retro_Surface *dst, const int16_t *vx, const int16_t *vy, int n, uint32_t color)
 {
     if (clipEmpty(dst))
@@ -313,7 +334,7 @@ int filledPolygonColorMT(Retro_Surface *dst, const int16_t *vx, const int16_t *v
             if ((y >= y1 && y < y2) || (y == maxy && y > y1 && y <= y2))
                 ints[count++] = edgeCrossing(x1, y1, x2, y2, y);
         }
-        qsort(ints, size_t(count), sizeof(int), _gfxPrimitivesCompareInt);
+        sortCrossings(ints, count);
         for (int i = 0; i + 1 < count; i += 2) {
             const int xa = roundFixed(int(uint32_t(ints[i]) + 1u));
             const int xb = roundFixed(int(uint32_t(ints[i + 1]) - 1u));
