@@ -34,6 +34,19 @@ std::string TestSurface::picture(const std::function<char(uint32_t)> &map) const
     return out;
 }
 
+std::string TestSurface::changed_outside_clip(uint32_t background) const
+{
+    const Retro_Rect c = s->clip_rect;
+    const auto *p = static_cast<const uint32_t *>(s->pixels);
+    for (int y = 0; y < s->h; ++y)
+        for (int x = 0; x < s->w; ++x) {
+            const bool inside = x >= c.x && x < c.x + c.w && y >= c.y && y < c.y + c.h;
+            if (!inside && p[y * (s->pitch / 4) + x] != background)
+                return "(" + std::to_string(x) + ", " + std::to_string(y) + ")";
+        }
+    return "";
+}
+
 int TestSurface::count_set(uint32_t background) const
 {
     int n = 0;

@@ -24,6 +24,9 @@ struct TestSurface {
     // mapping is given.
     std::string picture(uint32_t background = 0) const;
     std::string picture(const std::function<char(uint32_t)> &map) const;
+    // "" when every pixel outside the clip rectangle still holds the
+    // background word, else "(x, y)" of the first that does not.
+    std::string changed_outside_clip(uint32_t background) const;
     // Number of pixels that differ from the background word.
     int count_set(uint32_t background = 0) const;
 };

@@ -403,16 +403,9 @@ TEST(Ellipse, FuzzStaysInsideTheClip)
         if (op >= 2) {
             ASSERT_EQ(result, 0) << "op " << op << " iteration " << iter;
         }
-        for (int y = 0; y < H; ++y)
-            for (int x = 0; x < W; ++x) {
-                const bool inside = x >= cx && x < cx + cw && y >= cy && y < cy + ch;
-                if (!inside) {
-                    ASSERT_EQ(t.at(x, y), kBackground)
-                        << "op " << op << " (" << x1 << ", " << y1 << ", " << x2 << ", " << y2 << ") radii " << r1
-                        << ", " << r2 << " clip (" << cx << ", " << cy << ", " << cw << ", " << ch << ") changed ("
-                        << x << ", " << y << ")";
-                }
-            }
+        ASSERT_EQ(t.changed_outside_clip(kBackground), "")
+            << "op " << op << " (" << x1 << ", " << y1 << ", " << x2 << ", " << y2 << ") radii " << r1 << ", " << r2
+            << " clip (" << cx << ", " << cy << ", " << cw << ", " << ch << ")";
     }
 }
 
