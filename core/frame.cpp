@@ -51,6 +51,11 @@ void retro_run(void)
     bool updated = false;
     environ_cb(RETRO_ENVIRONMENT_GET_VARIABLE_UPDATE, &updated);
 
+    // The contract: one poll per retro_run before any input is read. Strict
+    // hosts (retro-gtk, RetroArch's normal poll mode) refresh input only here.
+    if (input_poll_cb)
+        input_poll_cb();
+
     // Only a successful load makes the surface and the GUI; a host that runs
     // frames after a failed load gets its audio but no picture.
     if (!retro.surface || !retro.font) {

@@ -41,6 +41,7 @@ extern av_info av_prev;
 extern retro_environment_t environ_cb;
 extern retro_video_refresh_t video_cb;
 extern retro_audio_sample_batch_t audio_batch_cb;
+extern retro_input_poll_t input_poll_cb;
 extern retro_input_state_t input_state_cb;
 extern retro_log_printf_t log_cb;
 extern retro_perf_get_time_usec_t time_cb;
