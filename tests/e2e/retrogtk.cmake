@@ -1,0 +1,23 @@
+# retro-gtk (the libretro library of GNOME's games app) runs the release core
+# headless in its retro-runner process, driven through a controller object by
+# the same script that kelvane-host runs. scripts/bootstrap installs it, so a
+# missing package is a broken set-up, not a reason to skip.
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(RETRO_GTK IMPORTED_TARGET retro-gtk-1 gtk+-3.0)
+if(NOT RETRO_GTK_FOUND)
+  message(FATAL_ERROR "retro-gtk-1 not found: install libretro-gtk-1-dev and retro-runner (scripts/bootstrap does)")
+endif()
+find_program(RETRO_RUNNER retro-runner PATHS /usr/libexec /usr/lib/retro-gtk NO_DEFAULT_PATH)
+if(NOT RETRO_RUNNER)
+  message(FATAL_ERROR "retro-runner not found: install retro-runner (scripts/bootstrap does)")
+endif()
+
+add_executable(retrogtk_run retrogtk_run.c)
+target_link_libraries(retrogtk_run PRIVATE PkgConfig::RETRO_GTK)
+target_compile_options(retrogtk_run PRIVATE ${KELVANE_WARNINGS})
+
+add_test(NAME retrogtk_input_reaches_core
+         COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/retrogtk_input.sh $<TARGET_FILE:retrogtk_run>
+                 ${KELVANE_FOREIGN_CORE} $<TARGET_FILE:kelvane-host> $<TARGET_FILE:png_diff>
+                 ${CMAKE_CURRENT_SOURCE_DIR}/retrogtk_click.kvs ${CMAKE_CURRENT_BINARY_DIR}/retrogtk)
+set_tests_properties(retrogtk_input_reaches_core PROPERTIES TIMEOUT 120)
