@@ -6,7 +6,9 @@
 # core's geometry and timing commands, and every saved frame equal in RGB.
 # usage: retrogtk_input.sh RETROGTK_RUN CORE HOST PNG_DIFF SCRIPT WORKDIR
 set -euo pipefail
-runner=$1 core=$2 host=$3 png_diff=$4 script=$5 work=$6
+# Made absolute: the runs below happen inside the work directory.
+runner=$(realpath "$1") core=$(realpath "$2") host=$(realpath "$3") png_diff=$(realpath "$4")
+script=$(realpath "$5") work=$6
 
 rm -rf "$work" && mkdir -p "$work/gtk" "$work/host"
 cd "$work"
