@@ -24,6 +24,8 @@ const char usage_text[] =
     "  --trace FILE      write the trace to FILE (default: standard output)\n"
     "  --png FILE        save a frame as an RGB PNG\n"
     "  --png-frame N     the frame --png saves (default: the last frame)\n"
+    "  --lenient-input   answer input queries from the script as it is now, even\n"
+    "                    without a poll (default: from what the core's last poll saw)\n"
     "  --help            show this text\n"
     "The script and trace formats are described in host/README.md.\n";
 
@@ -34,6 +36,7 @@ struct Options {
     std::string png;
     long long frames = -1;
     long long png_frame = 0;
+    bool lenient_input = false;
 };
 
 void fail(const std::string &message) { fprintf(stderr, "kelvane-host: %s\n", message.c_str()); }
@@ -56,6 +59,10 @@ int parse_options(int argc, char **argv, Options &o)
         if (arg == "--help" || arg == "-h") {
             fputs(usage_text, stdout);
             return -1;
+        }
+        if (arg == "--lenient-input") {
+            o.lenient_input = true;
+            continue;
         }
         const bool takes_value = arg == "--core" || arg == "--script" || arg == "--frames" || arg == "--trace" ||
                                  arg == "--png" || arg == "--png-frame";
@@ -142,6 +149,7 @@ int main(int argc, char **argv)
     Session session;
     session.png_path = options.png;
     session.png_frame = options.png_frame;
+    session.lenient_input = options.lenient_input;
 
     std::string error;
     if (!open_core(options.core, session.core, error)) {

@@ -328,15 +328,39 @@ void host_audio_sample(int16_t left, int16_t right)
     trace_line(active->trace, "audio sample left=%d right=%d", left, right);
 }
 
-void host_input_poll(void) { trace_line(active->trace, "input poll"); }
-
-int16_t input_value(const Session &s, const InputKey &key)
+int16_t lookup(const std::map<InputKey, int16_t> &table, const InputKey &key)
 {
-    auto it = s.once.find(key);
-    if (it != s.once.end())
-        return it->second;
-    it = s.inputs.find(key);
-    return it != s.inputs.end() ? it->second : 0;
+    const auto it = table.find(key);
+    return it != table.end() ? it->second : 0;
+}
+
+// What the script sets for this frame: `once` wins over `input`.
+int16_t scripted_value(const Session &s, const InputKey &key)
+{
+    const auto it = s.once.find(key);
+    return it != s.once.end() ? it->second : lookup(s.inputs, key);
+}
+
+void host_input_poll(void)
+{
+    Session &s = *active;
+    ++s.polls;
+    trace_line(s.trace, "input poll");
+    s.latched = s.inputs;
+    for (const auto &[key, value] : s.once)
+        s.latched[key] = value;
+}
+
+int16_t input_value(Session &s, const InputKey &key)
+{
+    if (s.lenient_input)
+        return scripted_value(s, key);
+    if (s.polls == 0 && !s.unpolled_read_traced) {
+        s.unpolled_read_traced = true;
+        trace_line(s.trace, "warn input read before input_poll in frame %lld: answers are from the last poll",
+                   static_cast<long long>(s.frame));
+    }
+    return lookup(s.latched, key);
 }
 
 int16_t host_input_state(unsigned port, unsigned device, unsigned index, unsigned id)
@@ -502,6 +526,8 @@ bool run_frame(Session &s, std::string &error)
     ++s.frame;
     s.queries = 0;
     s.clock_reads = 0;
+    s.polls = 0;
+    s.unpolled_read_traced = false;
     trace_line(s.trace, "frame %lld", static_cast<long long>(s.frame));
     s.core.run();
     trace_line(s.trace, "input queries=%u", s.queries);

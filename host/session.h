@@ -37,6 +37,14 @@ struct Session {
     std::map<InputKey, int16_t> once;    // the next frame only
     bool trace_queries = false;
 
+    // A strict frontend reads its devices only when the core polls, and
+    // answers queries from what that poll saw. --lenient-input answers from
+    // the script's inputs as they are now, polled or not.
+    bool lenient_input = false;
+    std::map<InputKey, int16_t> latched; // the inputs as the core's last poll found them
+    unsigned polls = 0;                  // input_poll calls in this frame
+    bool unpolled_read_traced = false;   // this frame's read-before-poll line is out
+
     int64_t clock = 0;
     int64_t clock_auto = 0;       // added after every frame
 

@@ -140,6 +140,7 @@ struct Host {
     int16_t listed[15];
     unsigned listed_count;
     unsigned queries;
+    unsigned polls;
     Fill fill;
 
     unsigned video_calls;
@@ -296,13 +297,20 @@ size_t host_audio(const int16_t *data, size_t frames)
 }
 
 void host_audio_sample(int16_t, int16_t) { HOST_CHECK(!"the core sends audio in batches"); }
-void host_poll(void) { HOST_CHECK(!"the core never polls"); }
+// One poll per frame, before the first query: strict hosts refresh input only there.
+void host_poll(void)
+{
+    HOST_CHECK(host.inside == Inside::Run);
+    HOST_CHECK(host.queries == 0);
+    ++host.polls;
+}
 
 int16_t host_input(unsigned port, unsigned device, unsigned index, unsigned id)
 {
     HOST_CHECK(host.inside == Inside::Run);
     HOST_CHECK(port < 4 && device >= RETRO_DEVICE_JOYPAD && device <= RETRO_DEVICE_POINTER && index < 10);
     HOST_CHECK(id < 512);
+    HOST_CHECK(host.polls == 1);
     const unsigned q = host.queries++;
     if (q < host.listed_count)
         return host.listed[q];
@@ -357,13 +365,14 @@ void run_frame(void)
         return;
     ++host.runs;
     host.queries = 0;
+    host.polls = 0;
     host.video_calls = 0;
     host.audio_calls = 0;
     host.inside = Inside::Run;
     retro_run();
     host.inside = Inside::Nothing;
     // Every frame is handed over, at the size the core describes.
-    HOST_CHECK(host.video_calls == 1 && host.audio_calls == 1);
+    HOST_CHECK(host.video_calls == 1 && host.audio_calls == 1 && host.polls == 1);
     retro_system_av_info av;
     retro_get_system_av_info(&av);
     check_av(av);

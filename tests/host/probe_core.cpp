@@ -3,7 +3,8 @@
 // offers, reads a fixed set of inputs and the clock every frame and logs what
 // it got, draws a 4x3 pattern behind a padded pitch, hands over a duplicate
 // frame, a geometry and a timing change, one non-silent audio batch and a log
-// line that needs escaping.
+// line that needs escaping. Frame 5 reads its inputs without polling, as a
+// faulty core would.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -110,7 +111,8 @@ PROBE_EXPORT void retro_run(void)
     ++frame;
     bool updated = false;
     environ_cb(RETRO_ENVIRONMENT_GET_VARIABLE_UPDATE, &updated);
-    input_poll_cb();
+    if (frame != 5)
+        input_poll_cb();
 
     const int a = input_state_cb(0, RETRO_DEVICE_JOYPAD, 0, RETRO_DEVICE_ID_JOYPAD_A);
     const int mask = input_state_cb(0, RETRO_DEVICE_JOYPAD, 0, 256);

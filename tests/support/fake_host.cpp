@@ -61,8 +61,11 @@ size_t host_audio(const int16_t *data, size_t frames)
     return frames;
 }
 
+void host_poll(void) { g_host->polls.push_back({g_host->env.size(), g_host->queries}); }
+
 int16_t host_input(unsigned port, unsigned device, unsigned index, unsigned id)
 {
+    ++g_host->queries;
     return g_host->input ? g_host->input(port, device, index, id) : 0;
 }
 }  // namespace
@@ -75,7 +78,7 @@ void FakeHost::attach()
     retro_set_audio_sample_batch(host_audio);
     retro_set_input_state(host_input);
     retro_set_audio_sample(nullptr);
-    retro_set_input_poll(nullptr);
+    retro_set_input_poll(offers_poll ? host_poll : nullptr);
 }
 
 std::vector<unsigned> FakeHost::commands() const
@@ -93,6 +96,8 @@ void FakeHost::clear_records()
     video.clear();
     audio.clear();
     audio_silent = true;
+    polls.clear();
+    queries = 0;
 }
 
 FakeHost &fake_host()

@@ -37,6 +37,13 @@ struct FakeHost {
     retro_keyboard_event_t keyboard = nullptr;
     const retro_input_descriptor *descriptors = nullptr;
     int16_t (*input)(unsigned port, unsigned device, unsigned index, unsigned id) = nullptr;
+    bool offers_poll = true;          // false: retro_set_input_poll(nullptr)
+    struct Poll {
+        size_t env_before;            // environment commands sent before it
+        size_t queries_before;        // input queries made before it
+    };
+    std::vector<Poll> polls;
+    size_t queries = 0;
 
     // Installs this host's callbacks into the core (retro_set_environment and
     // the other setters) and makes it the current host.

@@ -230,4 +230,48 @@ TEST(Lifecycle, RunAfterFailedLoadHandsNoFrame)
     retro_deinit();
 }
 
+// Strict hosts refresh input only inside the poll, so every frame polls once,
+// right after command 17 and before its first query: after a failed load too.
+TEST(Lifecycle, EveryRunPollsOnceBeforeReadingInput)
+{
+    struct Case {
+        const char *name;
+        bool load_fails;
+    };
+    for (const Case c : {Case{"loaded", false}, Case{"after a failed load", true}}) {
+        SCOPED_TRACE(c.name);
+        FakeHost &h = start_host();
+        if (c.load_fails)
+            h.refused.insert(RETRO_ENVIRONMENT_SET_PIXEL_FORMAT);
+        retro_init();
+        EXPECT_EQ(retro_load_game(nullptr), !c.load_fails);
+        for (int frame = 0; frame < 3; ++frame) {
+            h.clear_records();
+            retro_run();
+            ASSERT_EQ(h.polls.size(), 1u);
+            ASSERT_EQ(h.polls[0].env_before, 1u);
+            EXPECT_EQ(h.env[0].cmd, RETRO_ENVIRONMENT_GET_VARIABLE_UPDATE);
+            EXPECT_EQ(h.polls[0].queries_before, 0u);
+            EXPECT_EQ(h.queries > 0, !c.load_fails);
+        }
+        retro_deinit();
+    }
+}
+
+TEST(Lifecycle, HostWithoutPollCallbackStillGetsFrames)
+{
+    FakeHost &h = fake_host();
+    h = FakeHost{};
+    h.offers_poll = false;
+    h.attach();
+    retro_init();
+    ASSERT_TRUE(retro_load_game(nullptr));
+    h.clear_records();
+    retro_run();
+    retro_run();
+    EXPECT_TRUE(h.polls.empty());
+    EXPECT_EQ(h.video.size(), 2u);
+    retro_deinit();
+}
+
 }  // namespace
