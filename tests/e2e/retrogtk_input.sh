@@ -30,15 +30,13 @@ sed 's/^\(frame [0-9]*\) .*/\1/' gtk/gtk.log > gtk/events
 diff -u host/events gtk/events > events.diff ||
     fail "retro-gtk's log lines differ from kelvane-host's (- host, + retro-gtk):$(printf '\n'; grep '^[-+][^-+]' events.diff | head -20)"
 
-# What retro-gtk made of the commands, in the frames that sent them: the
-# width of 37 comes with the frame itself and its aspect ratio is kept; the
-# rate of 32 shows from the next frame on.
+# What retro-gtk made of 37, in the frame that sent it: the frame brings its
+# own width, and the aspect ratio of 37 is kept.
 for want in \
-    "frame 13 672x480 aspect=1.33333 fps=60.000" \
+    "frame 13 672x480 aspect=1.33333" \
     "[KELVANE] Resolution changed 640x480 @ 60.000Hz AR: 1.33333 => 672x480 @ 60.000Hz AR: 1.33333" \
-    "frame 14 672x480 aspect=1.40000 fps=60.000" \
-    "[KELVANE] Resolution changed 672x480 @ 60.000Hz AR: 1.40000 => 672x480 @ 61.000Hz AR: 1.40000" \
-    "frame 18 672x480 aspect=1.40000 fps=61.000"; do
+    "frame 14 672x480 aspect=1.40000" \
+    "[KELVANE] Resolution changed 672x480 @ 60.000Hz AR: 1.40000 => 672x480 @ 61.000Hz AR: 1.40000"; do
     grep -qxF -- "$want" gtk/gtk.log || fail "retro-gtk's log lacks: $want"
 done
 

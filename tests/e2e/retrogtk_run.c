@@ -100,14 +100,17 @@ typedef struct {
     gboolean crashed;
 } Run;
 
+// The aspect ratio comes with the frame; the core's frame rate does not: it
+// reaches retro_core_get_frames_per_second a D-Bus property change later, in
+// no fixed frame, so it is left out.
 static void on_video_output(RetroCore *core, RetroPixdata *pixdata, Run *run)
 {
+    (void)core;
     ++run->frames;
     g_clear_object(&run->last_frame);
     run->last_frame = retro_pixdata_to_pixbuf(pixdata);
-    fprintf(run->log, "frame %u %dx%d aspect=%.5f fps=%.3f\n", run->frames,
-            retro_pixdata_get_width(pixdata), retro_pixdata_get_height(pixdata),
-            retro_pixdata_get_aspect_ratio(pixdata), retro_core_get_frames_per_second(core));
+    fprintf(run->log, "frame %u %dx%d aspect=%.5f\n", run->frames, retro_pixdata_get_width(pixdata),
+            retro_pixdata_get_height(pixdata), retro_pixdata_get_aspect_ratio(pixdata));
 }
 
 static void on_log(RetroCore *core, const gchar *domain, GLogLevelFlags level, const gchar *message,
