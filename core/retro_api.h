@@ -4,7 +4,12 @@
 
 #include "core/retro_abi.h"
 
+// A PE DLL exports what is marked dllexport; hidden visibility means nothing there.
+#ifdef _WIN32
+#define RETRO_API extern "C" __declspec(dllexport)
+#else
 #define RETRO_API extern "C" __attribute__((visibility("default")))
+#endif
 
 RETRO_API void retro_set_environment(retro_environment_t cb);
 RETRO_API void retro_set_video_refresh(retro_video_refresh_t cb);

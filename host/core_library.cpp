@@ -1,16 +1,17 @@
 #include "host/core_library.h"
 
-#include <dlfcn.h>
 #include <sys/stat.h>
 
 #include <cerrno>
 #include <cstring>
 
+#include "host/platform.h"
+
 namespace {
 
 template <typename Fn> bool resolve(void *handle, const char *name, Fn &slot, std::string &error)
 {
-    void *symbol = dlsym(handle, name);
+    void *symbol = platform_library_symbol(handle, name);
     if (!symbol) {
         error = std::string("not a libretro core: it has no ") + name;
         return false;
@@ -23,8 +24,8 @@ template <typename Fn> bool resolve(void *handle, const char *name, Fn &slot, st
 
 bool open_core(const std::string &path, CoreLibrary &core, std::string &error)
 {
-    // dlopen's own messages repeat the path and, for a missing file, read
-    // like a search failure; say plainly what is wrong with the file.
+    // The loader's own messages, for a missing file, read like a search
+    // failure; say plainly what is wrong with the file.
     struct stat st;
     if (stat(path.c_str(), &st) != 0) {
         error = std::string("cannot open core: ") + strerror(errno);
@@ -35,15 +36,10 @@ bool open_core(const std::string &path, CoreLibrary &core, std::string &error)
         return false;
     }
 
-    void *handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    std::string why;
+    void *handle = platform_open_library(path, why);
     if (!handle) {
-        const char *why = dlerror();
-        std::string reason = why ? why : "unknown dlopen failure";
-        // dlerror starts with the path; the caller names the file already.
-        const std::string prefix = path + ": ";
-        if (reason.compare(0, prefix.size(), prefix) == 0)
-            reason.erase(0, prefix.size());
-        error = "cannot load core: " + reason;
+        error = "cannot load core: " + why;
         return false;
     }
 
@@ -75,7 +71,7 @@ bool open_core(const std::string &path, CoreLibrary &core, std::string &error)
                     resolve(handle, "retro_get_memory_data", c.get_memory_data, error) &&
                     resolve(handle, "retro_get_memory_size", c.get_memory_size, error);
     if (!ok) {
-        dlclose(handle);
+        platform_close_library(handle);
         return false;
     }
     // The library stays mapped until the process exits, so that a leak

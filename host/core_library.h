@@ -1,4 +1,4 @@
-// A libretro core opened with dlopen: every entry point of API version 1,
+// A libretro core opened as a shared library: every entry point of API version 1,
 // resolved up front so that a library missing any of them is refused before
 // the first call.
 #pragma once

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "host/core_library.h"
+#include "host/platform.h"
 #include "host/script.h"
 #include "host/session.h"
 
@@ -166,7 +167,7 @@ int main(int argc, char **argv)
         }
     }
     // Line by line, so a core that crashes leaves the trace up to the crash.
-    setvbuf(out, nullptr, _IOLBF, 0);
+    platform_trace_stream(out);
     session.trace.out = out;
 
     if (!check_api_version(session, error)) {

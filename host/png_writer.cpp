@@ -1,10 +1,10 @@
 #include "host/png_writer.h"
 
-#include <png.h>
-
 #include <cstdint>
 #include <cstring>
 #include <vector>
+
+#include "host/platform.h"
 
 bool write_png_xrgb8888(const std::string &path, const void *pixels, unsigned width, unsigned height, size_t pitch,
                         std::string &error)
@@ -25,18 +25,5 @@ bool write_png_xrgb8888(const std::string &path, const void *pixels, unsigned wi
             *out++ = static_cast<uint8_t>(word);
         }
     }
-
-    // The simplified API reports errors in the record instead of longjmp.
-    png_image image;
-    memset(&image, 0, sizeof(image));
-    image.version = PNG_IMAGE_VERSION;
-    image.width = width;
-    image.height = height;
-    image.format = PNG_FORMAT_RGB;
-    if (!png_image_write_to_file(&image, path.c_str(), 0, rgb.data(), 0, nullptr)) {
-        error = image.message[0] ? image.message : "libpng could not write the file";
-        png_image_free(&image);
-        return false;
-    }
-    return true;
+    return platform_write_rgb_png(path, rgb.data(), width, height, error);
 }

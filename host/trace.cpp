@@ -5,11 +5,26 @@
 
 void trace_line(Trace &trace, const char *fmt, ...)
 {
+    // One write per line, so the stream can be unbuffered where line
+    // buffering does not exist (Windows) and still cost one call a line.
+    char small[512];
     va_list args;
     va_start(args, fmt);
-    vfprintf(trace.out, fmt, args);
+    const int n = vsnprintf(small, sizeof(small) - 1, fmt, args);
     va_end(args);
-    fputc('\n', trace.out);
+    if (n < 0)
+        return;
+    if (static_cast<size_t>(n) < sizeof(small) - 1) {
+        small[n] = '\n';
+        fwrite(small, 1, static_cast<size_t>(n) + 1, trace.out);
+        return;
+    }
+    std::string line(static_cast<size_t>(n) + 1, '\n');
+    va_start(args, fmt);
+    vsnprintf(line.data(), line.size(), fmt, args);
+    va_end(args);
+    line.back() = '\n';
+    fwrite(line.data(), 1, line.size(), trace.out);
 }
 
 std::string quoted(const char *text)

@@ -12,8 +12,16 @@ struct Trace {
     FILE *out = nullptr;
 };
 
+// MinGW's printf follows C99 (%zu, %lld), which the plain printf check of
+// its compiler takes for msvcrt's.
+#ifdef __MINGW_PRINTF_FORMAT
+#define TRACE_PRINTF_FORMAT __MINGW_PRINTF_FORMAT
+#else
+#define TRACE_PRINTF_FORMAT printf
+#endif
+
 // Writes one printf-formatted line and its newline.
-void trace_line(Trace &trace, const char *fmt, ...) __attribute__((format(printf, 2, 3)));
+void trace_line(Trace &trace, const char *fmt, ...) __attribute__((format(TRACE_PRINTF_FORMAT, 2, 3)));
 
 // The text between double quotes, with \n \r \t \\ \" escaped and every other
 // byte outside printable ASCII as \xHH, so the trace stays one line per event

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <numbers>
 
 #include "render/primitives.h"
 
@@ -45,7 +46,7 @@ uint32_t mapColor(const Retro_PixelFormat *f, uint32_t color)
 // walk (in cx) the end angle lies.
 int arcStopValue(int oct, int16_t rad, int angle)
 {
-    const double a = double(angle) * M_PI / 180.0;
+    const double a = double(angle) * std::numbers::pi / 180.0;
     double f = 0.0;
     switch (oct) {
     case 0:
