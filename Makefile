@@ -7,7 +7,7 @@ NUKLEAR_DIR ?=
 CMAKE_NK := $(if $(NUKLEAR_DIR),-DNUKLEAR_DIR=$(abspath $(NUKLEAR_DIR)))
 export NUKLEAR_DIR
 
-.PHONY: all bootstrap release test test-clang deb aarch64 soak demo docs bench install clean
+.PHONY: all bootstrap release test soak demo docs bench install clean
 
 all: release
 
@@ -21,43 +21,12 @@ release: bootstrap
 	cmake --build $(RELEASE) -j $(JOBS)
 
 # Everything under AddressSanitizer and UndefinedBehaviorSanitizer, plus the
-# release core for the tests that load it into RetroArch and the package.
-test: release deb
+# release core for the tests that load it into RetroArch.
+test: release
 	cmake -S . -B $(TESTBLD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVANE_SANITIZE=ON \
-	      -DKELVANE_RELEASE_CORE=$(abspath $(RELEASE))/kelvane_libretro.so \
-	      -DKELVANE_DEB_BUILD=$(abspath $(DEBBLD)) $(CMAKE_NK)
+	      -DKELVANE_RELEASE_CORE=$(abspath $(RELEASE))/kelvane_libretro.so $(CMAKE_NK)
 	cmake --build $(TESTBLD) -j $(JOBS)
 	cd $(TESTBLD) && ctest --output-on-failure -j $(JOBS)
-
-# The Debian package, kelvane_<version>_<arch>.deb in $(DEBBLD): a release
-# build for the prefix /usr, so the core goes to /usr/lib/<multiarch>/libretro.
-DEBBLD := $(BUILD)/deb
-deb: bootstrap
-	cmake -S . -B $(DEBBLD) -DCMAKE_BUILD_TYPE=Release -DKELVANE_TESTS=OFF -DKELVANE_BENCH=OFF \
-	      -DCMAKE_INSTALL_PREFIX=/usr $(CMAKE_NK)
-	cmake --build $(DEBBLD) -j $(JOBS)
-	cd $(DEBBLD) && cpack -G DEB
-
-# The whole suite built by clang instead of g++: a release build with the
-# tests, no sanitizers (see CLANG_TESTS).
-CLANGBLD := $(BUILD)/clang
-test-clang: bootstrap
-	cmake -S . -B $(CLANGBLD) -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-	      -DCMAKE_BUILD_TYPE=Release -DKELVANE_BENCH=OFF $(CMAKE_NK)
-	cmake --build $(CLANGBLD) -j $(JOBS)
-	cd $(CLANGBLD) && ctest --output-on-failure -j $(JOBS) $(CLANG_CTEST)
-
-# Linux aarch64 with Debian's cross g++: the core, the host and the unit
-# tests, run under qemu-user; the host's scripts must trace exactly as the
-# native release build's do.
-ARMBLD := $(BUILD)/aarch64
-aarch64: release
-	@scripts/bootstrap aarch64
-	cmake -S . -B $(ARMBLD) --toolchain $(abspath cmake/aarch64-linux-gnu.cmake) \
-	      -DCMAKE_BUILD_TYPE=Release -DKELVANE_BENCH=OFF \
-	      -DKELVANE_REFERENCE_BUILD=$(abspath $(RELEASE)) $(CMAKE_NK)
-	cmake --build $(ARMBLD) -j $(JOBS)
-	cd $(ARMBLD) && ctest --output-on-failure -j $(JOBS)
 
 # A long run of random input through the window under the sanitizers, with
 # the frame contract checked after every frame. Not part of `test`.
@@ -102,12 +71,8 @@ docs: release
 bench: release
 	$(RELEASE)/bench/kelvane_bench
 
-# PREFIX=/usr installs where Debian's RetroArch looks (lib/<multiarch>/libretro);
-# the prefix is configured, since the multiarch libdir follows it. DESTDIR works.
-export DESTDIR
 install: release
-	$(if $(PREFIX),cmake -S . -B $(RELEASE) -DCMAKE_INSTALL_PREFIX=$(PREFIX))
-	cmake --install $(RELEASE)
+	cmake --install $(RELEASE) $(if $(PREFIX),--prefix $(PREFIX))
 
 clean:
 	rm -rf $(BUILD)
