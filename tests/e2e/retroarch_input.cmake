@@ -1,0 +1,16 @@
+# RetroArch under Xvfb, gl video and x input drivers, its window's arrows
+# clicked by an X pointer; once in each of its input poll modes
+# (input_poll_type_behavior 0 early, 1 normal, 2 late). The walk to
+# 2048x2048 is the same script with --walk, run by hand.
+foreach(mode 0 1 2)
+  add_test(NAME retroarch_input_poll_mode_${mode}
+           COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/retroarch_input.sh ${KELVANE_FOREIGN_CORE}
+                   $<TARGET_FILE:kelvane-host> $<TARGET_FILE:png_diff>
+                   ${CMAKE_CURRENT_BINARY_DIR}/retroarch_input/poll${mode} ${mode})
+  set_tests_properties(retroarch_input_poll_mode_${mode} PROPERTIES TIMEOUT 120)
+endforeach()
+
+# png_diff's --ignore, which the screenshots above rely on.
+add_test(NAME png_diff_ignores_a_rectangle
+         COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/retroarch_input_ignore.sh ${KELVANE_FOREIGN_CORE}
+                 $<TARGET_FILE:kelvane-host> $<TARGET_FILE:png_diff> ${CMAKE_CURRENT_BINARY_DIR}/png_diff_ignore)

@@ -1,0 +1,306 @@
+#!/usr/bin/env bash
+# Runs the core in RetroArch under Xvfb and clicks the window's arrows with a
+# real X pointer moved and pressed by xdotool. It plays a kelvane-host script
+# (retroarch_input.kvs; with --walk a generated walk to 2048x2048): the steps
+# go to RetroArch as pointer moves and button presses, each "#>" line waits
+# for its text in RetroArch's log, and each png is a screenshot that must equal
+# kelvane-host's frame of the same script, but for the cursor's box.
+#
+# usage: retroarch_input.sh [--walk] [--drivers gl|sdl2] CORE HOST PNG_DIFF WORKDIR POLL_MODE
+#   POLL_MODE is RetroArch's input_poll_type_behavior: 0 early, 1 normal, 2 late.
+#   --drivers: the video and input drivers, gl with x (default) or sdl2 with sdl2.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+
+usage() {
+    echo "usage: retroarch_input.sh [--walk] [--drivers gl|sdl2] CORE HOST PNG_DIFF WORKDIR POLL_MODE" >&2
+    exit 2
+}
+walk=0 drivers=gl
+while [ $# -gt 0 ]; do
+    case $1 in
+        --walk) walk=1; shift ;;
+        --drivers) [ $# -ge 2 ] || usage; drivers=$2; shift 2 ;;
+        -*) usage ;;
+        *) break ;;
+    esac
+done
+[ $# -eq 5 ] || usage
+core=$1 host=$2 png_diff=$3 work=$4 poll=$5
+case $drivers in
+    gl) video_driver=gl input_driver=x ;;
+    sdl2) video_driver=sdl2 input_driver=sdl2 ;;
+    *) usage ;;
+esac
+case $poll in 0 | 1 | 2) ;; *) usage ;; esac
+
+for tool in retroarch Xvfb xdotool nc; do
+    command -v "$tool" >/dev/null || { echo "$tool is not installed (scripts/bootstrap installs it)" >&2; exit 1; }
+done
+
+# The arrow cursor's box (input/cursor.cpp), with its hot spot at the top left.
+cursor_w=32 cursor_h=20
+# RetroArch opens its window at video_scale times the 640x480 frame; the
+# screen leaves room beside it to park the pointer outside.
+screen_w=1600 screen_h=1200
+
+rm -rf "$work" && mkdir -p "$work/home" "$work/host" "$work/shots"
+log=$work/retroarch.log
+xvfb_pid='' ra_pid=''
+cleanup() {
+    if [ -n "$ra_pid" ]; then kill "$ra_pid" 2>/dev/null || true; fi
+    if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; fi
+}
+trap cleanup EXIT
+
+fail() {
+    echo "FAIL: $*" >&2
+    if [ -f "$log" ]; then
+        echo "--- the end of $log:" >&2
+        tail -25 "$log" >&2
+    fi
+    exit 1
+}
+
+now_ms() {
+    local us=${EPOCHREALTIME//[!0-9]/}
+    echo $((us / 1000))
+}
+
+# The walk: Width + 44 times (640 -> 2048), then Height + 49 times
+# (480 -> 2048), each click waited for, with a frame kept at each end.
+write_walk() {
+    local w=640 h=480 i
+    ratio() { awk -v w="$1" -v h="$2" 'BEGIN { printf "%.3f", w / h }'; }
+    click() {
+        local x=$1 y=$2 nw=$3 nh=$4
+        printf 'point %d %d\nrun 1\ninput 0 mouse 0 left 1\nrun 1\n' "$x" "$y"
+        printf '#> SET_GEOMETRY: %dx%d, Aspect: %s.\n' "$nw" "$nh" "$(ratio "$w" "$h")"
+        printf 'input 0 mouse 0 left 0\nrun 1\n'
+        printf '#> SET_GEOMETRY: %dx%d, Aspect: %s.\n' "$nw" "$nh" "$(ratio "$nw" "$nh")"
+        w=$nw h=$nh
+    }
+    printf 'clock auto 16667\npoint 486 96\nrun 2\npng walk-640x480.png\n'
+    for i in $(seq 44); do click 486 96 $((w + 32)) "$h"; done
+    printf 'point 486 125\nrun 2\npng walk-2048x480.png\n'
+    for i in $(seq 49); do click 486 125 "$w" $((h + 32)); done
+    printf 'point 486 125\nrun 2\npng walk-2048x2048.png\n'
+}
+
+if [ "$walk" = 1 ]; then
+    script=$work/walk.kvs
+    write_walk > "$script"
+else
+    script=$here/retroarch_input.kvs
+fi
+
+# kelvane-host first: its frames are what RetroArch's screenshots must equal.
+(cd "$work/host" && "$host" --core "$core" --script "$script" --trace trace.txt) ||
+    fail "kelvane-host failed on $script"
+read -r frame_w frame_h aspect < <(sed -nE \
+    's/^return retro_get_system_av_info base=([0-9]+)x([0-9]+) .*aspect=([0-9.]+) .*/\1 \2 \3/p' "$work/host/trace.txt") || true
+[ -n "${aspect:-}" ] || fail "no av information in kelvane-host's trace"
+
+# -displayfd lets Xvfb pick a free display; -noreset keeps it up when
+# RetroArch, its only client, closes its connection.
+Xvfb -displayfd 3 -screen 0 "${screen_w}x${screen_h}x24" -noreset -nolisten tcp \
+    3>"$work/display" >"$work/xvfb.log" 2>&1 &
+xvfb_pid=$!
+deadline=$(($(now_ms) + 20000))
+until [ -s "$work/display" ]; do
+    kill -0 "$xvfb_pid" 2>/dev/null || { cat "$work/xvfb.log" >&2; fail "Xvfb did not start"; }
+    [ "$(now_ms)" -lt "$deadline" ] || fail "Xvfb did not report its display"
+    sleep 0.05
+done
+display=$(head -1 "$work/display")
+export DISPLAY=:$display
+# One port per display, so parallel runs never share one.
+port=$((42000 + display))
+if command -v ss >/dev/null && [ -n "$(ss -Hlun "sport = :$port")" ]; then
+    fail "UDP port $port is taken"
+fi
+
+cat > "$work/retroarch.cfg" <<CFG
+video_driver = "$video_driver"
+input_driver = "$input_driver"
+input_joypad_driver = "null"
+input_poll_type_behavior = "$poll"
+audio_driver = "null"
+audio_enable = "false"
+menu_driver = "null"
+video_scale = "2"
+video_vsync = "false"
+video_gpu_screenshot = "false"
+menu_enable_widgets = "false"
+video_font_enable = "false"
+pause_nonactive = "false"
+config_save_on_exit = "false"
+quit_press_twice = "false"
+network_cmd_enable = "true"
+network_cmd_port = "$port"
+auto_screenshot_filename = "false"
+screenshot_directory = "$work/shots"
+savefile_directory = "$work"
+savestate_directory = "$work"
+system_directory = "$work"
+playlist_directory = "$work"
+content_history_dir = "$work"
+cache_directory = "$work"
+log_dir = "$work"
+core_options_path = "$work/options.cfg"
+CFG
+
+# The pointer counts only once it enters the window: park it outside.
+xdotool mousemove $((screen_w - 1)) $((screen_h - 1))
+HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" \
+    retroarch -v -c "$work/retroarch.cfg" -L "$core" >"$log" 2>&1 &
+ra_pid=$!
+
+send() { printf '%s\n' "$1" | nc -u -w0 127.0.0.1 "$port"; }
+alive() { kill -0 "$ra_pid" 2>/dev/null || fail "retroarch exited"; }
+wait_status() {
+    local want=$1 deadline=$(($(now_ms) + $2 * 1000))
+    until printf 'GET_STATUS\n' | nc -u -W1 -w1 127.0.0.1 "$port" 2>/dev/null | grep -q "^GET_STATUS $want "; do
+        alive
+        [ "$(now_ms)" -lt "$deadline" ] || fail "retroarch did not report $want in $2 s"
+    done
+}
+wait_status PLAYING 60
+wid=$(timeout 30 xdotool search --sync --onlyvisible --class retroarch | head -1) || true
+[ -n "$wid" ] || fail "no RetroArch window"
+
+# Log lines up to here are consumed by the "#>" waits.
+matched=0
+wait_log() {
+    local text=$1 deadline=$(($(now_ms) + 20000)) n
+    while :; do
+        n=$(tail -n +$((matched + 1)) "$log" | grep -anF -m1 -- "$text" | cut -d: -f1)
+        if [ -n "$n" ]; then
+            matched=$((matched + n))
+            return
+        fi
+        alive
+        [ "$(now_ms)" -lt "$deadline" ] || fail "retroarch log lacks: $text"
+        sleep 0.05
+    done
+}
+
+# RetroArch keeps its window size and letterboxes the frame at the core's
+# aspect ratio. Its x driver reports the pointer's window pixel in the
+# viewport as 2 * p * 32767 / size - 32767, which the core maps onto a frame
+# pixel. Prints the first window pixel that lands on frame pixel (x, y) or
+# past it, and the frame pixel it lands on: on a frame larger than the
+# viewport a window pixel spans more than one frame pixel.
+frame_to_window() {
+    eval "$(xdotool getwindowgeometry --shell "$wid" | grep -E '^(WIDTH|HEIGHT)=')"
+    awk -v W="$WIDTH" -v H="$HEIGHT" -v a="$aspect" -v n="$frame_w" -v m="$frame_h" -v x="$1" -v y="$2" '
+        function round(v) { return int(v + 0.5) }
+        function lands(p, size, frame) {
+            return int((frame * int(2 * p * 32767 / size) + int(frame / 2) - 1) / 65534)
+        }
+        function first(target, size, frame,   p) {
+            for (p = int(target * size / frame) - 2; p < 0 || lands(p, size, frame) < target; ++p) {}
+            return p
+        }
+        BEGIN {
+            vx = 0; vy = 0; vw = W; vh = H; d = W / H
+            if (d - a > 0.0001) { vw = round(H * a); vx = round((W - H * a) / 2) }
+            else if (a - d > 0.0001) { vh = round(W / a); vy = round((H - W / a) / 2) }
+            cx = first(x, vw, n); cy = first(y, vh, m)
+            printf "%d %d %d %d %dx%d\n", vx + cx, vy + cy, lands(cx, vw, n), lands(cy, vh, m), W, H
+        }'
+}
+
+# The frame's size and aspect ratio as the core last logged them.
+follow_frame() {
+    local last
+    last=$(grep -a '\[KELVANE\] Resolution changed' "$log" | tail -1 || true)
+    [ -n "$last" ] || return 0
+    read -r frame_w frame_h aspect < <(sed -E 's/.*=> ([0-9]+)x([0-9]+) @ [0-9.]+Hz AR: ([0-9.]+).*/\1 \2 \3/' <<< "$last") || true
+}
+
+# Paused, so that RetroArch encodes a frame the core is not drawing into.
+# The first one may come before any frame: it is retried.
+screenshot() {
+    local out=$1 try t
+    send PAUSE_TOGGLE
+    wait_status PAUSED 10
+    for try in 1 2 3 4 5; do
+        rm -f "$work/shots/.png"
+        send SCREENSHOT
+        for t in $(seq 60); do
+            if [ -f "$work/shots/.png" ] && [ "$(tail -c 8 "$work/shots/.png" | head -c 4)" = IEND ]; then
+                mv "$work/shots/.png" "$out"
+                break 2
+            fi
+            sleep 0.05
+        done
+    done
+    send PAUSE_TOGGLE
+    wait_status PLAYING 10
+    [ -f "$out" ] || fail "retroarch wrote no screenshot for $out"
+}
+
+# The cursor's box is left out: from kelvane-host's pointer to where
+# RetroArch's lands, and a pixel around it for the viewport's rounding.
+# A frame taken while RetroArch had not yet run the last step differs; a few
+# tries give it the frames it needs.
+check_frame() {
+    local name=$1 try x0 y0 x1 y1
+    x0=$(((px < lx ? px : lx) - 1)) x1=$(((px > lx ? px : lx) + cursor_w + 1))
+    y0=$(((py < ly ? py : ly) - 1)) y1=$(((py > ly ? py : ly) + cursor_h + 1))
+    for try in 1 2 3 4 5 6 7 8; do
+        screenshot "$work/retroarch-$name"
+        if "$png_diff" --ignore "$x0" "$y0" $((x1 - x0)) $((y1 - y0)) \
+            "$work/retroarch-$name" "$work/host/$name" "$work/diff-$name" 2>"$work/png_diff.txt"; then
+            echo "screenshot $name equals kelvane-host's frame (try $try)"
+            return
+        fi
+        sleep 0.25
+    done
+    fail "screenshot $work/retroarch-$name differs from kelvane-host's: $(cat "$work/png_diff.txt")"
+}
+
+px=0 py=0 lx=0 ly=0 changes=0
+while IFS= read -r line <&4; do
+    case $line in
+        '#> '*)
+            wait_log "${line#'#> '}"
+            changes=$((changes + 1))
+            ;;
+        '#'* | '' | 'run '* | 'clock '*) ;;
+        'point '*)
+            read -r _ px py <<< "$line"
+            follow_frame
+            read -r wx wy lx ly win <<< "$(frame_to_window "$px" "$py")"
+            xdotool mousemove --window "$wid" "$wx" "$wy"
+            echo "point $px $py of ${frame_w}x${frame_h} at aspect $aspect: window $win pixel $wx $wy, lands on $lx $ly"
+            ;;
+        'input 0 mouse 0 left 1')
+            # The x driver reads the button once a frame: hold it for a few.
+            xdotool mousedown 1
+            sleep 0.2
+            ;;
+        'input 0 mouse 0 left 0')
+            xdotool mouseup 1
+            sleep 0.1
+            ;;
+        'png '*) check_frame "${line#png }" ;;
+        *) fail "$script: not a step retroarch_input.sh plays: $line" ;;
+    esac
+done 4< "$script"
+
+send QUIT
+deadline=$(($(now_ms) + 20000))
+while kill -0 "$ra_pid" 2>/dev/null; do
+    [ "$(now_ms)" -lt "$deadline" ] || fail "retroarch did not quit"
+    sleep 0.05
+done
+status=0
+wait "$ra_pid" || status=$?
+ra_pid=''
+[ "$status" -eq 0 ] || fail "retroarch exited with $status"
+
+logged=$(grep -acE '\[Environ\]: (SET_GEOMETRY|SET_SYSTEM_AV_INFO):' "$log" || true)
+[ "$logged" -eq "$changes" ] || fail "retroarch logged $logged size and timing changes, the script expects $changes"
+echo "retroarch ($video_driver/$input_driver, poll mode $poll) applied all $changes changes of $(basename "$script")"
