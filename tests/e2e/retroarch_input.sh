@@ -9,7 +9,7 @@
 # usage: retroarch_input.sh [--walk] [--drivers gl|sdl2] CORE HOST PNG_DIFF WORKDIR POLL_MODE
 #   POLL_MODE is RetroArch's input_poll_type_behavior: 0 early, 1 normal, 2 late.
 #   --drivers: the video and input drivers, gl with x (default) or sdl2 with sdl2.
-set -euo pipefail
+set -Eeuo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 
 usage() {
@@ -52,6 +52,7 @@ cleanup() {
     if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; fi
 }
 trap cleanup EXIT
+trap 'echo "FAIL: line $LINENO: $BASH_COMMAND exited with $?" >&2' ERR
 
 fail() {
     echo "FAIL: $*" >&2
@@ -156,11 +157,21 @@ HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" \
     retroarch -v -c "$work/retroarch.cfg" -L "$core" >"$log" 2>&1 &
 ra_pid=$!
 
-send() { printf '%s\n' "$1" | nc -u -w0 127.0.0.1 "$port"; }
+# A here-string, not a pipe: with -w0 nc gives up on a stdin that is not
+# ready yet, and sends nothing.
+send() {
+    local try
+    for try in 1 2 3; do
+        nc -u -w0 127.0.0.1 "$port" <<< "$1" 2>"$work/nc.txt" && return
+        echo "nc did not send $1 (status $?): $(cat "$work/nc.txt")" >&2
+        sleep 0.05
+    done
+    fail "nc could not send $1: $(cat "$work/nc.txt")"
+}
 alive() { kill -0 "$ra_pid" 2>/dev/null || fail "retroarch exited"; }
 wait_status() {
     local want=$1 deadline=$(($(now_ms) + $2 * 1000))
-    until printf 'GET_STATUS\n' | nc -u -W1 -w1 127.0.0.1 "$port" 2>/dev/null | grep -q "^GET_STATUS $want "; do
+    until nc -u -W1 -w1 127.0.0.1 "$port" <<< GET_STATUS 2>/dev/null | grep -q "^GET_STATUS $want "; do
         alive
         [ "$(now_ms)" -lt "$deadline" ] || fail "retroarch did not report $want in $2 s"
     done
