@@ -6,11 +6,12 @@
 //   input 0 joypad 0 y V   joypad Y on port 0 held (V != 0) or released
 //   png FILE           the last frame as an RGB PNG
 //
-// Every log line of the core is written to LOG, one per line, and each video
-// frame adds a line "frame N WxH" there, so that the log shows in which
-// iteration a line came. A new controller state reaches the core at the
-// input poll of the next iteration (retro-runner copies it from its shared
-// memory only inside the poll callback).
+// Every log line of the core is written to LOG, one per line, after a line
+// "frame N WxH aspect=A" for the frame of the iteration that wrote it. A
+// controller state set before an iteration reaches the core at that
+// iteration's input poll: retro-gtk writes it to retro-runner's shared memory
+// when the controller emits state-changed, and retro-runner copies it from
+// there only inside the poll callback.
 //
 // usage: retrogtk_run CORE SCRIPT LOG
 #define RETRO_GTK_USE_UNSTABLE_API
@@ -194,8 +195,9 @@ static int run_script(RetroCore *core, TestController *pad, Run *run, const char
         perror(script);
         return 1;
     }
+    int status = 0;
     char text[256];
-    for (int line = 1; fgets(text, sizeof text, in); ++line) {
+    for (int line = 1; status == 0 && fgets(text, sizeof text, in); ++line) {
         char *hash = strchr(text, '#');
         if (hash)
             *hash = '\0';
@@ -205,31 +207,32 @@ static int run_script(RetroCore *core, TestController *pad, Run *run, const char
         if (sscanf(text, "%15s", word) != 1)
             continue;
         if (sscanf(text, " run %u", &n) == 1) {
-            while (n--)
-                if (!iterate(core, run))
-                    return 1;
+            while (status == 0 && n--)
+                status = iterate(core, run) ? 0 : 1;
         } else if (sscanf(text, " point %u %u", &x, &y) == 2) {
             guint w = run->last_frame ? gdk_pixbuf_get_width(run->last_frame) : 640;
             guint h = run->last_frame ? gdk_pixbuf_get_height(run->last_frame) : 480;
             if (!pointer_coordinate(x, w, &pad->pointer_x) || !pointer_coordinate(y, h, &pad->pointer_y))
-                return fail(script, line, "point outside the frame");
+                status = fail(script, line, "point outside the frame");
             retro_controller_emit_state_changed(RETRO_CONTROLLER(pad));
         } else if (sscanf(text, " input 0 joypad 0 y %d", &v) == 1) {
             pad->button_y = v != 0;
             retro_controller_emit_state_changed(RETRO_CONTROLLER(pad));
         } else if (sscanf(text, " png %199s", file) == 1) {
             g_autoptr(GError) error = NULL;
-            if (!run->last_frame)
-                return fail(script, line, "png before the first frame");
-            g_autoptr(GdkPixbuf) rgb = rgb_copy(run->last_frame);
-            if (!gdk_pixbuf_save(rgb, file, "png", &error, NULL))
-                return fail(script, line, error->message);
+            if (!run->last_frame) {
+                status = fail(script, line, "png before the first frame");
+            } else {
+                g_autoptr(GdkPixbuf) rgb = rgb_copy(run->last_frame);
+                if (!gdk_pixbuf_save(rgb, file, "png", &error, NULL))
+                    status = fail(script, line, error->message);
+            }
         } else {
-            return fail(script, line, "not one of: run N, point X Y, input 0 joypad 0 y V, png FILE");
+            status = fail(script, line, "not one of: run N, point X Y, input 0 joypad 0 y V, png FILE");
         }
     }
     fclose(in);
-    return 0;
+    return status;
 }
 
 int main(int argc, char **argv)
@@ -237,6 +240,11 @@ int main(int argc, char **argv)
     if (argc != 4) {
         fprintf(stderr, "usage: retrogtk_run CORE SCRIPT LOG\n");
         return 2;
+    }
+    // retro-runner crashes on a missing file, and only after D-Bus's 25 s.
+    if (!g_file_test(argv[1], G_FILE_TEST_IS_REGULAR)) {
+        fprintf(stderr, "retrogtk_run: %s: no such file\n", argv[1]);
+        return 1;
     }
     // retro-gtk starts retro-runner with the application name among its
     // arguments; without one the runner aborts and the boot never returns.
@@ -260,8 +268,8 @@ int main(int argc, char **argv)
 
     g_autoptr(GError) error = NULL;
     retro_core_boot(core, &error);
-    if (error) {
-        fprintf(stderr, "retrogtk_run: boot failed: %s\n", error->message);
+    if (error || run.crashed) {
+        fprintf(stderr, "retrogtk_run: boot failed: %s\n", error ? error->message : "retro-runner crashed");
         return 1;
     }
     int status = run_script(core, pad, &run, argv[2]);
