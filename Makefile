@@ -7,7 +7,7 @@ NUKLEAR_DIR ?=
 CMAKE_NK := $(if $(NUKLEAR_DIR),-DNUKLEAR_DIR=$(abspath $(NUKLEAR_DIR)))
 export NUKLEAR_DIR
 
-.PHONY: all bootstrap release test soak demo docs bench install clean
+.PHONY: all bootstrap release test test-clang deb aarch64 soak demo docs bench install clean
 
 all: release
 
@@ -21,12 +21,47 @@ release: bootstrap
 	cmake --build $(RELEASE) -j $(JOBS)
 
 # Everything under AddressSanitizer and UndefinedBehaviorSanitizer, plus the
-# release core for the tests that load it into RetroArch.
-test: release
+# release core for the tests that load it into RetroArch and the package.
+test: release deb
 	cmake -S . -B $(TESTBLD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVANE_SANITIZE=ON \
-	      -DKELVANE_RELEASE_CORE=$(abspath $(RELEASE))/kelvane_libretro.so $(CMAKE_NK)
+	      -DKELVANE_RELEASE_CORE=$(abspath $(RELEASE))/kelvane_libretro.so \
+	      -DKELVANE_DEB_BUILD=$(abspath $(DEBBLD)) $(CMAKE_NK)
 	cmake --build $(TESTBLD) -j $(JOBS)
 	cd $(TESTBLD) && ctest --output-on-failure -j $(JOBS)
+
+# The Debian package, kelvane_<version>_<arch>.deb in $(DEBBLD): a release
+# build for the prefix /usr, so the core goes to /usr/lib/<multiarch>/libretro.
+DEBBLD := $(BUILD)/deb
+deb: bootstrap
+	cmake -S . -B $(DEBBLD) -DCMAKE_BUILD_TYPE=Release -DKELVANE_TESTS=OFF -DKELVANE_BENCH=OFF \
+	      -DCMAKE_INSTALL_PREFIX=/usr $(CMAKE_NK)
+	cmake --build $(DEBBLD) -j $(JOBS)
+	cd $(DEBBLD) && cpack -G DEB
+
+# The suite built by clang instead of g++, -Werror on our files: a release
+# build with the tests, no sanitizers. The sanitizers run in `test` with g++
+# (clang's ASan does not link into a core built with --no-undefined); here
+# clang's warnings and its code, frames and traces are checked, with the core
+# as frontends load it. The fuzz target (clang already) and the Windows build
+# (MinGW's g++) would be the same as `test`'s, so they are left out.
+CLANGBLD := $(BUILD)/clang
+test-clang: bootstrap
+	cmake -S . -B $(CLANGBLD) -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+	      -DCMAKE_BUILD_TYPE=Release -DKELVANE_CLANGXX=OFF -DKELVANE_MINGW_CXX=OFF $(CMAKE_NK)
+	cmake --build $(CLANGBLD) -j $(JOBS)
+	cd $(CLANGBLD) && ctest --output-on-failure -j $(JOBS)
+
+# Linux aarch64 with Debian's cross g++: the core, the host and the unit
+# tests, run under qemu-user; the host's scripts must trace exactly as the
+# native release build's do.
+ARMBLD := $(BUILD)/aarch64
+aarch64: release
+	@scripts/bootstrap aarch64
+	cmake -S . -B $(ARMBLD) --toolchain $(abspath cmake/aarch64-linux-gnu.cmake) \
+	      -DCMAKE_BUILD_TYPE=Release -DKELVANE_BENCH=OFF \
+	      -DKELVANE_REFERENCE_BUILD=$(abspath $(RELEASE)) $(CMAKE_NK)
+	cmake --build $(ARMBLD) -j $(JOBS)
+	cd $(ARMBLD) && ctest --output-on-failure -j $(JOBS)
 
 # A long run of random input through the window under the sanitizers, with
 # the frame contract checked after every frame. Not part of `test`.
@@ -57,6 +92,7 @@ fuzz: bootstrap
 WINBLD := $(BUILD)/windows
 .PHONY: windows
 windows: bootstrap
+	@scripts/bootstrap windows
 	cmake -S . -B $(WINBLD) -DCMAKE_TOOLCHAIN_FILE=$(abspath cmake/mingw-w64.cmake) -DCMAKE_BUILD_TYPE=Release \
 	      -DKELVANE_TESTS=OFF -DKELVANE_BENCH=OFF $(CMAKE_NK)
 	cmake --build $(WINBLD) -j $(JOBS)
@@ -71,8 +107,12 @@ docs: release
 bench: release
 	$(RELEASE)/bench/kelvane_bench
 
+# PREFIX=/usr installs where Debian's RetroArch looks (lib/<multiarch>/libretro);
+# the prefix is configured, since the multiarch libdir follows it. DESTDIR works.
+export DESTDIR
 install: release
-	cmake --install $(RELEASE) $(if $(PREFIX),--prefix $(PREFIX))
+	$(if $(PREFIX),cmake -S . -B $(RELEASE) -DCMAKE_INSTALL_PREFIX=$(PREFIX))
+	cmake --install $(RELEASE)
 
 clean:
 	rm -rf $(BUILD)
