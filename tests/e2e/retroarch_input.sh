@@ -48,7 +48,11 @@ rm -rf "$work" && mkdir -p "$work/home" "$work/host" "$work/shots"
 log=$work/retroarch.log
 xvfb_pid='' ra_pid=''
 cleanup() {
-    if [ -n "$ra_pid" ]; then kill "$ra_pid" 2>/dev/null || true; fi
+    local i
+    if [ -n "$ra_pid" ] && kill "$ra_pid" 2>/dev/null; then
+        for i in $(seq 40); do kill -0 "$ra_pid" 2>/dev/null || break; sleep 0.05; done
+        kill -9 "$ra_pid" 2>/dev/null || true
+    fi
     if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; fi
 }
 trap cleanup EXIT
@@ -173,9 +177,13 @@ wait_status() {
     local want=$1 deadline=$(($(now_ms) + $2 * 1000))
     until nc -u -W1 -w1 127.0.0.1 "$port" <<< GET_STATUS 2>/dev/null | grep -q "^GET_STATUS $want "; do
         alive
-        [ "$(now_ms)" -lt "$deadline" ] || fail "retroarch did not report $want in $2 s"
+        [ "$(now_ms)" -lt "$deadline" ] || fail "retroarch did not report $want in $2 s$hint"
     done
 }
+hint=''
+# In this mode RetroArch reads its input, network commands included, only
+# when the core polls.
+[ "$poll" != 1 ] || hint=" (poll mode 1: does the core call input_poll?)"
 wait_status PLAYING 60
 wid=$(timeout 30 xdotool search --sync --onlyvisible --class retroarch | head -1) || true
 [ -n "$wid" ] || fail "no RetroArch window"
