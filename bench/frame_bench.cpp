@@ -1,9 +1,9 @@
-// Whole frames through retro_run in a tiny in-process host, each against one
-// std::fill of a frame of the same size in the same run. The counter x_fill
-// is the frame's time over the fill's (1.0 = as fast as filling the frame
+// Whole frames through retro_run in a tiny in-process host, each against the
+// cost of writing a frame of the same size in the same run. The counter
+// x_write is the frame's time over that (1.0 = as fast as writing the frame
 // once), which holds steady across machines where the times do not. Targets:
-// the default 640 x 480 frame (clear, window, cursor) within 3x the fill, the
-// 2048 x 2048 frame within 1.5x. The frame's boxes alone (the clear, the
+// the default 640 x 480 frame (clear, window, cursor) within 3x, the
+// 2048 x 2048 frame within 1.15x. The frame's boxes alone (the clear, the
 // window's background, the widgets' backgrounds) cover about 2.2 times the
 // pixels of the 640 x 480 frame and 1.3 times those of the 2048 x 2048 one.
 #include <benchmark/benchmark.h>
@@ -11,7 +11,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <cstring>
 
+#include "bench/yardstick.h"
 #include "core/retro_api.h"
 #include "core/state.h"
 #include "render/surface.h"
@@ -114,49 +116,69 @@ bool start_core(benchmark::State &state)
     return true;
 }
 
-// Blocks of fills and of frames in turn, so both see the same load on the
-// machine and each runs with its own data warm, as it would in a stream of
-// frames. The benchmark's time is one frame's; fill_us is one fill's.
-// Pausing the benchmark's timer instead would do enough work of its own to
-// upset both figures, so the time is set by hand.
-void frames_against_fill(benchmark::State &state)
+// The yardstick: the faster of memset and std::fill writing the same frame.
+// std::fill at -O2 stores 16 bytes at a time and runs well behind memset on
+// a frame that fits the caches, memset may lose on other machines; the
+// faster of the two is the cost of writing the frame at all.
+// Blocks of memsets, fills and frames in turn, so all three see the same
+// load on the machine and each runs with its own data warm, as it would in
+// a stream of frames. The benchmark's time is one frame's. Pausing the
+// benchmark's timer instead would do enough work of its own to upset the
+// figures, so the time is set by hand.
+void frames_against_write(benchmark::State &state)
 {
     constexpr int BLOCK = 16;
     const size_t pixels = static_cast<size_t>(av.base_width) * av.base_height;
-    Clock::duration fill_time{}, frame_time{};
+    Clock::duration memset_time{}, fill_time{}, frame_time{};
     for (auto _ : state) {
         uint32_t *p = static_cast<uint32_t *>(retro.surface->pixels);
         const auto t0 = Clock::now();
         for (int i = 0; i < BLOCK; ++i) {
-            std::fill(p, p + pixels, 0xFF1E1E1Eu);
+            memset(p, 0x1E, pixels * 4);
             benchmark::ClobberMemory();
         }
         const auto t1 = Clock::now();
         for (int i = 0; i < BLOCK; ++i) {
-            retro_run();
+            std::fill(p, p + pixels, 0xFF1E1E1Eu);
             benchmark::ClobberMemory();
         }
         const auto t2 = Clock::now();
-        fill_time += t1 - t0;
-        frame_time += t2 - t1;
-        state.SetIterationTime(std::chrono::duration<double>(t2 - t1).count() / BLOCK);
+        for (int i = 0; i < BLOCK; ++i) {
+            retro_run();
+            benchmark::ClobberMemory();
+        }
+        const auto t3 = Clock::now();
+        memset_time += t1 - t0;
+        fill_time += t2 - t1;
+        frame_time += t3 - t2;
+        state.SetIterationTime(std::chrono::duration<double>(t3 - t2).count() / BLOCK);
     }
-    state.counters["x_fill"] = static_cast<double>(frame_time.count()) / static_cast<double>(fill_time.count());
-    state.counters["fill_us"] = std::chrono::duration<double, std::micro>(fill_time).count() /
-                                static_cast<double>(state.iterations() * BLOCK);
+    const auto per_call_us = [&](Clock::duration d) {
+        return std::chrono::duration<double, std::micro>(d).count() / static_cast<double>(state.iterations() * BLOCK);
+    };
+    const Clock::duration write_time = std::min(memset_time, fill_time);
+    state.counters["x_write"] = static_cast<double>(frame_time.count()) / static_cast<double>(write_time.count());
+    state.counters["memset_us"] = per_call_us(memset_time);
+    state.counters["fill_us"] = per_call_us(fill_time);
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(pixels));
 }
 
-void BM_DefaultFrame640x480VsFill(benchmark::State &state)
+void yardstick_runs(benchmark::internal::Benchmark *b)
+{
+    b->UseManualTime()->Unit(benchmark::kMicrosecond);
+    five_repetitions_min_median(b);
+}
+
+void BM_DefaultFrame640x480VsWrite(benchmark::State &state)
 {
     if (!start_core(state))
         return;
-    frames_against_fill(state);
+    frames_against_write(state);
     retro_deinit();
 }
-BENCHMARK(BM_DefaultFrame640x480VsFill)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DefaultFrame640x480VsWrite)->Apply(yardstick_runs);
 
-void BM_Frame2048x2048VsFill(benchmark::State &state)
+void BM_Frame2048x2048VsWrite(benchmark::State &state)
 {
     if (!start_core(state))
         return;
@@ -165,7 +187,7 @@ void BM_Frame2048x2048VsFill(benchmark::State &state)
     rest_pointer();
     retro_run();
     if (av.base_width == 2048 && av.base_height == 2048)
-        frames_against_fill(state);
+        frames_against_write(state);
     else
         state.SkipWithError("the window did not reach 2048 x 2048");
     // Back to the defaults, which the next load would take up otherwise.
@@ -173,6 +195,6 @@ void BM_Frame2048x2048VsFill(benchmark::State &state)
     drag_property(WIDTH_LABEL_X, WIDTH_LABEL_Y, 640 - 2048);
     retro_deinit();
 }
-BENCHMARK(BM_Frame2048x2048VsFill)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Frame2048x2048VsWrite)->Apply(yardstick_runs);
 
 }  // namespace

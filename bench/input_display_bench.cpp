@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "bench/yardstick.h"
 #include "core/retro_api.h"
 #include "core/state.h"
 #include "gui/nk.h"
@@ -248,6 +249,6 @@ void BM_FullInputStateVsDefault(benchmark::State &state)
     }
     retro_deinit();
 }
-BENCHMARK(BM_FullInputStateVsDefault)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FullInputStateVsDefault)->Unit(benchmark::kMillisecond)->Apply(five_repetitions_min_median);
 
 }  // namespace

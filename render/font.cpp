@@ -1,8 +1,10 @@
 #include "render/font.h"
 
 #include <cstddef>
+#include <cstring>
 
 #include "render/primitives.h"
+#include "render/shortcuts.h"
 
 namespace {
 
@@ -183,6 +185,31 @@ uint32_t pack_pixel(struct nk_color c)
     return uint32_t(c.a) << 24 | uint32_t(c.r) << 16 | uint32_t(c.g) << 8 | c.b;
 }
 
+// A glyph row in the text's two colours: the high nibble's four columns,
+// then the first three of the low nibble's (bit 0 is never drawn). The 16
+// patterns are made once and kept while the colours stay, as they do from
+// one text of the window to the next.
+struct NibblePatterns {
+    uint32_t fg = 0, bg = 0;
+    bool made = false;
+    uint32_t pixels[16][4];
+};
+
+NibblePatterns patterns;
+
+const NibblePatterns &patterns_for(uint32_t fg, uint32_t bg)
+{
+    if (!patterns.made || patterns.fg != fg || patterns.bg != bg) {
+        for (unsigned v = 0; v < 16; ++v)
+            for (unsigned j = 0; j < 4; ++j)
+                patterns.pixels[v][j] = (v >> (3 - j)) & 1 ? fg : bg;
+        patterns.fg = fg;
+        patterns.bg = bg;
+        patterns.made = true;
+    }
+    return patterns;
+}
+
 }  // namespace
 
 constexpr std::array<uint8_t, 2048> font_array = build_font();
@@ -211,16 +238,14 @@ void nk_retro_draw_text(Retro_Surface *surface, int16_t x, int16_t y, uint16_t w
     const int row_first = y < 0 ? 0 : y;
     const int row_end = y + 8 < surface->h ? y + 8 : surface->h;
 
+    const NibblePatterns &pat = patterns_for(fg, bg);
+    const bool use_patterns = solid && gfx::shortcuts.text_patterns;
+
     for (int n = 0; n < len; ++n) {
         const bool visible = !clip_empty && x + 7 >= clip.x && x <= clip.x + clip.w - 1 &&
                              y + 8 >= clip.y && y <= clip.y + clip.h - 1;
         if (visible) {
             const uint8_t *glyph = &font_array[(uint8_t(text[n]) ^ 0x80u) * 8];
-            uint32_t block[8][7];
-            for (int r = 0; r < 8; ++r)
-                for (int j = 0; j < 7; ++j)
-                    block[r][j] = (glyph[r] >> (7 - j)) & 1 ? fg : bg;
-
             // A glyph that passed the clip test is drawn whole; only the
             // surface's own edges cut it.
             const int col_first = x < 0 ? -x : 0;
@@ -228,15 +253,16 @@ void nk_retro_draw_text(Retro_Surface *surface, int16_t x, int16_t y, uint16_t w
             const bool whole_width = col_first == 0 && col_end == 7;
             for (int i = row_first; i < row_end; ++i) {
                 uint32_t *row = reinterpret_cast<uint32_t *>(base + std::size_t(i) * surface->pitch);
-                const uint32_t *src = block[i - y];
-                if (solid && whole_width) {
-                    uint32_t *dst = row + x;
-                    for (int j = 0; j < 7; ++j)
-                        dst[j] = src[j];
+                const uint8_t bits = glyph[i - y];
+                if (use_patterns && whole_width) {
+                    memcpy(row + x, pat.pixels[bits >> 4], 4 * sizeof(uint32_t));
+                    memcpy(row + x + 4, pat.pixels[bits & 15], 3 * sizeof(uint32_t));
                 } else {
-                    for (int j = col_first; j < col_end; ++j)
-                        if (src[j] != 0)
-                            row[x + j] = src[j];
+                    for (int j = col_first; j < col_end; ++j) {
+                        const uint32_t word = (bits >> (7 - j)) & 1 ? fg : bg;
+                        if (word != 0)
+                            row[x + j] = word;
+                    }
                 }
             }
         }

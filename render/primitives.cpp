@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdlib>
 
+#include "render/wide_store.h"
+
 namespace gfx {
 
 static_assert(GFX_ALPHA_ADJUST_ARRAY[0] == 0 && GFX_ALPHA_ADJUST_ARRAY[255] == 255);
@@ -76,7 +78,7 @@ inline void fill_box(Retro_Surface *dst, int x1, int y1, int x2, int y2, uint32_
 {
     const int n = x2 - x1 + 1;
     for (int y = y1; y <= y2; ++y)
-        std::fill_n(row_of(dst, y) + x1, n, pixel);
+        fill_words(row_of(dst, y) + x1, n, pixel);
 }
 
 }  // namespace
@@ -146,7 +148,7 @@ int hlineColor(Retro_Surface *dst, int16_t x1, int16_t x2, int16_t y, uint32_t c
     x2 = std::min(x2, b.right);
     if (!opaque(color))
         return filledRectAlpha(dst, x1, y, x2, y, color);
-    std::fill_n(row_of(dst, y) + x1, x2 - x1 + 1, map_color(color));
+    fill_words(row_of(dst, y) + x1, x2 - x1 + 1, map_color(color));
     return 0;
 }
 
@@ -197,12 +199,12 @@ int _boxInBoxColor(Retro_Surface *dst, int16_t x1, int16_t y1, int16_t x2, int16
     for (int y = y1; y <= y2; ++y) {
         uint32_t *p = row_of(dst, y) + x1;
         if (y < iy1 || y > iy2) {
-            std::fill_n(p, n, outer);
+            fill_words(p, n, outer);
             continue;
         }
-        p = std::fill_n(p, left, outer);
-        p = std::fill_n(p, middle, inner);
-        std::fill_n(p, right, outer);
+        fill_words(p, left, outer);
+        fill_words(p + left, middle, inner);
+        fill_words(p + left + middle, right, outer);
     }
     return 0;
 }

@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "render/primitives.h"
+#include "render/shortcuts.h"
 
 namespace gfx {
 
@@ -32,6 +33,24 @@ bool circleMissesClip(const Retro_Surface *dst, int16_t x, int16_t y, int16_t ra
     const ClipBounds b = clipBounds(dst);
     return int16_t(x + rad) < b.left || int16_t(x - rad) > b.right || int16_t(y + rad) < b.top ||
            int16_t(y - rad) > b.bottom;
+}
+
+// What arcs and pies settle before their walk, with *result the value they
+// return: an empty clip, a negative or zero radius, a circle off the clip.
+bool circleSettled(Retro_Surface *dst, int16_t x, int16_t y, int16_t rad, uint32_t color, int *result)
+{
+    *result = 0;
+    if (clipEmpty(dst))
+        return true;
+    if (rad < 0) {
+        *result = -1;
+        return true;
+    }
+    if (rad == 0) {
+        *result = pixelColor(dst, x, y, color);
+        return true;
+    }
+    return circleMissesClip(dst, x, y, rad);
 }
 
 // 0xRRGGBBAA to the surface's own word, the alpha masked into place.
@@ -81,14 +100,9 @@ struct ArcPen {
 
 int arcColor(Retro_Surface *dst, int16_t x, int16_t y, int16_t rad, int16_t start, int16_t end, uint32_t color)
 {
-    if (clipEmpty(dst))
-        return 0;
-    if (rad < 0)
-        return -1;
-    if (rad == 0)
-        return pixelColor(dst, x, y, color);
-    if (circleMissesClip(dst, x, y, rad))
-        return 0;
+    int settled = 0;
+    if (circleSettled(dst, x, y, rad, color, &settled))
+        return settled;
 
     int a0 = start % 360, a1 = end % 360;
     if (a0 < 0)
@@ -171,66 +185,6 @@ int arcColor(Retro_Surface *dst, int16_t x, int16_t y, int16_t rad, int16_t star
     return pen.result;
 }
 
-int _pieColor(Retro_Surface *dst, int16_t x, int16_t y, int16_t rad, int16_t start, int16_t end, uint32_t color,
-              uint8_t filled)
-{
-    if (clipEmpty(dst))
-        return 0;
-    if (rad < 0)
-        return -1;
-    if (rad == 0)
-        return pixelColor(dst, x, y, color);
-    if (circleMissesClip(dst, x, y, rad))
-        return 0;
-
-    // No correction of negative remainders here: the angles only need to
-    // order correctly, a full turn is added when the end wraps.
-    const int s = start % 360, e = end % 360;
-    const double delta = 3.0 / double(rad);
-    const double a0 = double(s) * 0.017453292519943295;
-    double a1 = double(e) * 0.017453292519943295;
-    if (s > e)
-        a1 += 6.283185307179586;
-
-    int n = 2;
-    for (double a = a0; a < a1; a += delta)
-        n++;
-
-    auto *vx = static_cast<int16_t *>(malloc(sizeof(int16_t) * 2 * size_t(n)));
-    if (!vx)
-        return -1;
-    int16_t *vy = vx + n;
-
-    const double r = double(rad);
-    vx[0] = x;
-    vy[0] = y;
-    vx[1] = int16_t(x + int(r * cos(a0)));
-    vy[1] = int16_t(y + int(r * sin(a0)));
-
-    int result = 0;
-    if (n == 2) {
-        result = lineColor(dst, vx[0], vy[0], vx[1], vy[1], color);
-    } else {
-        int i = 2;
-        for (double a = a0; a < a1; i++) {
-            a += delta;
-            if (a > a1)
-                a = a1;
-            vx[i] = int16_t(x + int(r * cos(a)));
-            vy[i] = int16_t(y + int(r * sin(a)));
-        }
-        if (filled) {
-            result = filledPolygonColorMT(dst, vx, vy, n, color);
-        } else {
-            for (i = 1; i < n; i++)
-                result |= lineColor(dst, vx[i - 1], vy[i - 1], vx[i], vy[i], color);
-            result |= lineColor(dst, vx[n - 1], vy[n - 1], vx[0], vy[0], color);
-        }
-    }
-    free(vx);
-    return result;
-}
-
 int _gfxPrimitivesCompareInt(const void *a, const void *b)
 {
     // Wrapping difference: crossings of far-off polygons use the whole range.
@@ -294,6 +248,49 @@ void sortCrossings(int *ints, int count)
 
 }  // namespace
 
+namespace {
+
+// The sorted 16.16 crossings of row y with the polygon's edges, even-odd,
+// the bottom row maxy included; returns how many there are.
+int rowCrossings(const int16_t *vx, const int16_t *vy, int n, int y, int maxy, int *ints)
+{
+    int count = 0;
+    for (int i = 0; i < n; i++) {
+        const int ind1 = i == 0 ? n - 1 : i - 1;
+        const int ind2 = i == 0 ? 0 : i;
+        int x1, y1, x2, y2;
+        if (vy[ind1] < vy[ind2]) {
+            x1 = vx[ind1], y1 = vy[ind1], x2 = vx[ind2], y2 = vy[ind2];
+        } else if (vy[ind1] > vy[ind2]) {
+            x1 = vx[ind2], y1 = vy[ind2], x2 = vx[ind1], y2 = vy[ind1];
+        } else {
+            continue;
+        }
+        if ((y >= y1 && y < y2) || (y == maxy && y > y1 && y <= y2))
+            ints[count++] = edgeCrossing(x1, y1, x2, y2, y);
+    }
+    sortCrossings(ints, count);
+    return count;
+}
+
+// The span between crossings a and b, ends rounded inwards.
+int spanStart(int a) { return roundFixed(int(uint32_t(a) + 1u)); }
+int spanEnd(int b) { return roundFixed(int(uint32_t(b) - 1u)); }
+
+void verticalExtent(const int16_t *vy, int n, int16_t *miny, int16_t *maxy)
+{
+    *miny = vy[0];
+    *maxy = vy[0];
+    for (int i = 1; i < n; i++) {
+        if (vy[i] < *miny)
+            *miny = vy[i];
+        else if (vy[i] > *maxy)
+            *maxy = vy[i];
+    }
+}
+
+}  // namespace
+
 int filledPolygonColorMT(Retro_Surface *dst, const int16_t *vx, const int16_t *vy, int n, uint32_t color)
 {
     if (clipEmpty(dst))
@@ -304,13 +301,8 @@ int filledPolygonColorMT(Retro_Surface *dst, const int16_t *vx, const int16_t *v
         return -1;
     int *ints = gfxPrimitivesPolyIntsGlobal;
 
-    int16_t miny = vy[0], maxy = vy[0];
-    for (int i = 1; i < n; i++) {
-        if (vy[i] < miny)
-            miny = vy[i];
-        else if (vy[i] > maxy)
-            maxy = vy[i];
-    }
+    int16_t miny, maxy;
+    verticalExtent(vy, n, &miny, &maxy);
 
     // Rows outside the clip rectangle would only produce rejected spans, so
     // the walk skips them; the bottom-row rule still uses the real maxy.
@@ -320,28 +312,162 @@ int filledPolygonColorMT(Retro_Surface *dst, const int16_t *vx, const int16_t *v
 
     int result = 0;
     for (int y = firsty; y <= lasty; y++) {
-        int count = 0;
-        for (int i = 0; i < n; i++) {
-            const int ind1 = i == 0 ? n - 1 : i - 1;
-            const int ind2 = i == 0 ? 0 : i;
-            int x1, y1, x2, y2;
-            if (vy[ind1] < vy[ind2]) {
-                x1 = vx[ind1], y1 = vy[ind1], x2 = vx[ind2], y2 = vy[ind2];
-            } else if (vy[ind1] > vy[ind2]) {
-                x1 = vx[ind2], y1 = vy[ind2], x2 = vx[ind1], y2 = vy[ind1];
-            } else {
-                continue;
-            }
-            if ((y >= y1 && y < y2) || (y == maxy && y > y1 && y <= y2))
-                ints[count++] = edgeCrossing(x1, y1, x2, y2, y);
-        }
-        sortCrossings(ints, count);
-        for (int i = 0; i + 1 < count; i += 2) {
-            const int xa = roundFixed(int(uint32_t(ints[i]) + 1u));
-            const int xb = roundFixed(int(uint32_t(ints[i + 1]) - 1u));
-            result |= hlineColor(dst, int16_t(xa), int16_t(xb), int16_t(y), color);
+        const int count = rowCrossings(vx, vy, n, y, maxy, ints);
+        for (int i = 0; i + 1 < count; i += 2)
+            result |= hlineColor(dst, int16_t(spanStart(ints[i])), int16_t(spanEnd(ints[i + 1])), int16_t(y), color);
+    }
+    return result;
+}
+
+namespace {
+
+// A filled pie as the scanline fill draws it around the centre (0, 0): its
+// spans in the fill's order, each with the row it lies on. The vertices
+// depend only on the radius and the angles, and the fill's arithmetic moves
+// with the centre as long as no coordinate comes near the 16-bit edge, so one
+// set of spans serves every corner of that radius, with no sin or cos.
+constexpr int kMaxCachedPieRadius = 32;
+constexpr int kMaxPieSpans = 8 * kMaxCachedPieRadius;
+constexpr int kPieEntries = 8;
+
+struct PieSpan {
+    int16_t y, x1, x2;
+};
+
+struct PieSpans {
+    int16_t rad, start, end;  // the key: the radius and the angles mod 360
+    int count;                // 0 for an unused entry
+    PieSpan spans[kMaxPieSpans];
+};
+
+struct PieSpanCache {
+    PieSpans entries[kPieEntries];
+    int next;  // the entry a miss takes over, in turn
+};
+
+PieSpanCache pie_cache;
+
+// The rim vertices of _pieColor after the centre, at (x, y).
+void pieVertices(int16_t x, int16_t y, int16_t rad, double a0, double a1, double delta, int16_t *vx, int16_t *vy)
+{
+    const double r = double(rad);
+    vx[0] = x;
+    vy[0] = y;
+    vx[1] = int16_t(x + int(r * cos(a0)));
+    vy[1] = int16_t(y + int(r * sin(a0)));
+    int i = 2;
+    for (double a = a0; a < a1; i++) {
+        a += delta;
+        if (a > a1)
+            a = a1;
+        vx[i] = int16_t(x + int(r * cos(a)));
+        vy[i] = int16_t(y + int(r * sin(a)));
+    }
+}
+
+// Fills `entry` from the n vertices around (0, 0) with ints room for n
+// crossings; false when the spans outgrow it.
+bool buildPieSpans(PieSpans *entry, const int16_t *vx, const int16_t *vy, int n, int *ints)
+{
+    int16_t miny, maxy;
+    verticalExtent(vy, n, &miny, &maxy);
+    int count = 0;
+    for (int y = miny; y <= maxy; y++) {
+        const int crossings = rowCrossings(vx, vy, n, y, maxy, ints);
+        for (int i = 0; i + 1 < crossings; i += 2) {
+            if (count == kMaxPieSpans)
+                return false;
+            entry->spans[count++] = PieSpan{int16_t(y), int16_t(spanStart(ints[i])), int16_t(spanEnd(ints[i + 1]))};
         }
     }
+    entry->count = count;
+    return true;
+}
+
+// Far enough from the 16-bit edge that centre plus offset never wraps, in
+// the vertices or in the crossings' 16.16 values.
+bool pieMovesExactly(int16_t x, int16_t y, int16_t rad)
+{
+    return rad <= kMaxCachedPieRadius && x - rad > -32766 && x + rad < 32766 && y - rad > -32766 &&
+           y + rad < 32766;
+}
+
+// The cached spans of a pie, made on a miss from vertices computed at the
+// origin into vx, vy; null when this pie cannot be cached.
+const PieSpans *pieSpans(int16_t rad, int s, int e, double a0, double a1, double delta, int n, int16_t *vx,
+                         int16_t *vy, int *ints)
+{
+    for (const PieSpans &entry : pie_cache.entries)
+        if (entry.count > 0 && entry.rad == rad && entry.start == s && entry.end == e)
+            return &entry;
+    PieSpans *entry = &pie_cache.entries[pie_cache.next];
+    entry->count = 0;
+    pieVertices(0, 0, rad, a0, a1, delta, vx, vy);
+    if (!buildPieSpans(entry, vx, vy, n, ints))
+        return nullptr;
+    entry->rad = rad;
+    entry->start = int16_t(s);
+    entry->end = int16_t(e);
+    pie_cache.next = (pie_cache.next + 1) % kPieEntries;
+    return entry;
+}
+
+}  // namespace
+
+int _pieColor(Retro_Surface *dst, int16_t x, int16_t y, int16_t rad, int16_t start, int16_t end, uint32_t color,
+              uint8_t filled)
+{
+    int settled = 0;
+    if (circleSettled(dst, x, y, rad, color, &settled))
+        return settled;
+
+    // No correction of negative remainders here: the angles only need to
+    // order correctly, a full turn is added when the end wraps.
+    const int s = start % 360, e = end % 360;
+    const double delta = 3.0 / double(rad);
+    const double a0 = double(s) * 0.017453292519943295;
+    double a1 = double(e) * 0.017453292519943295;
+    if (s > e)
+        a1 += 6.283185307179586;
+
+    int n = 2;
+    for (double a = a0; a < a1; a += delta)
+        n++;
+
+    auto *vx = static_cast<int16_t *>(malloc(sizeof(int16_t) * 2 * size_t(n)));
+    if (!vx)
+        return -1;
+    int16_t *vy = vx + n;
+
+    int result = 0;
+    if (filled && n > 2 && shortcuts.pie_spans && pieMovesExactly(x, y, rad)) {
+        // The crossing buffer grows as the fill would grow it.
+        if (!reservePolyInts(n)) {
+            free(vx);
+            return -1;
+        }
+        const PieSpans *cached = pieSpans(rad, s, e, a0, a1, delta, n, vx, vy, gfxPrimitivesPolyIntsGlobal);
+        if (cached) {
+            for (int i = 0; i < cached->count; i++) {
+                const PieSpan &span = cached->spans[i];
+                result |= hlineColor(dst, int16_t(x + span.x1), int16_t(x + span.x2), int16_t(y + span.y), color);
+            }
+            free(vx);
+            return result;
+        }
+    }
+
+    pieVertices(x, y, rad, a0, a1, delta, vx, vy);
+    if (n == 2) {
+        result = lineColor(dst, vx[0], vy[0], vx[1], vy[1], color);
+    } else if (filled) {
+        result = filledPolygonColorMT(dst, vx, vy, n, color);
+    } else {
+        for (int i = 1; i < n; i++)
+            result |= lineColor(dst, vx[i - 1], vy[i - 1], vx[i], vy[i], color);
+        result |= lineColor(dst, vx[n - 1], vy[n - 1], vx[0], vy[0], color);
+    }
+    free(vx);
     return result;
 }
 

@@ -1,0 +1,7 @@
+#include "render/shortcuts.h"
+
+namespace gfx {
+
+Shortcuts shortcuts;
+
+}  // namespace gfx
