@@ -59,7 +59,7 @@ trap cleanup EXIT
 trap 'echo "FAIL: line $LINENO: $BASH_COMMAND exited with $?" >&2' ERR
 
 fail() {
-    echo "FAIL: $*" >&2
+    say "FAIL: $*" >&2
     if [ -f "$log" ]; then
         echo "--- the end of $log:" >&2
         tail -25 "$log" >&2
@@ -70,6 +70,12 @@ fail() {
 now_ms() {
     local us=${EPOCHREALTIME//[!0-9]/}
     echo $((us / 1000))
+}
+started=$(now_ms)
+# Progress, with the seconds since the start: a slow step shows where.
+say() {
+    local ms=$(($(now_ms) - started))
+    printf '%d.%03d %s\n' $((ms / 1000)) $((ms % 1000)) "$*"
 }
 
 # The walk: Width + 44 times (640 -> 2048), then Height + 49 times
@@ -105,6 +111,7 @@ fi
 read -r frame_w frame_h aspect < <(sed -nE \
     's/^return retro_get_system_av_info base=([0-9]+)x([0-9]+) .*aspect=([0-9.]+) .*/\1 \2 \3/p' "$work/host/trace.txt") || true
 [ -n "${aspect:-}" ] || fail "no av information in kelvane-host's trace"
+say "kelvane-host ran $(basename "$script")"
 
 # -displayfd lets Xvfb pick a free display; -noreset keeps it up when
 # RetroArch, its only client, closes its connection.
@@ -119,6 +126,7 @@ until [ -s "$work/display" ]; do
 done
 display=$(head -1 "$work/display")
 export DISPLAY=:$display
+say "Xvfb is up on display :$display"
 # One port per display, so parallel runs never share one.
 port=$((42000 + display))
 if command -v ss >/dev/null && [ -n "$(ss -Hlun "sport = :$port")" ]; then
@@ -185,6 +193,7 @@ hint=''
 # when the core polls.
 [ "$poll" != 1 ] || hint=" (poll mode 1: does the core call input_poll?)"
 wait_status PLAYING 60
+say "retroarch is playing"
 wid=$(timeout 30 xdotool search --sync --onlyvisible --class retroarch | head -1) || true
 [ -n "$wid" ] || fail "no RetroArch window"
 
@@ -193,9 +202,11 @@ matched=0
 wait_log() {
     local text=$1 deadline=$(($(now_ms) + 20000)) n
     while :; do
-        n=$(tail -n +$((matched + 1)) "$log" | grep -anF -m1 -- "$text" | cut -d: -f1)
+        # awk reads the log itself: a pipe into a reader that stops at the
+        # first match would end its writer with SIGPIPE.
+        n=$(awk -v from=$((matched + 1)) -v text="$text" 'NR >= from && index($0, text) { print NR; exit }' "$log")
         if [ -n "$n" ]; then
-            matched=$((matched + n))
+            matched=$n
             return
         fi
         alive
@@ -210,8 +221,11 @@ wait_log() {
 # pixel. Prints the first window pixel that lands on frame pixel (x, y) or
 # past it, and the frame pixel it lands on: on a frame larger than the
 # viewport a window pixel spans more than one frame pixel.
-frame_to_window() {
+window_size() {
     eval "$(xdotool getwindowgeometry --shell "$wid" | grep -E '^(WIDTH|HEIGHT)=')"
+}
+frame_to_window() {
+    window_size
     awk -v W="$WIDTH" -v H="$HEIGHT" -v a="$aspect" -v n="$frame_w" -v m="$frame_h" -v x="$1" -v y="$2" '
         function round(v) { return int(v + 0.5) }
         function lands(p, size, frame) {
@@ -272,7 +286,7 @@ check_frame() {
         screenshot "$work/retroarch-$name"
         if "$png_diff" --ignore "$x0" "$y0" $((x1 - x0)) $((y1 - y0)) \
             "$work/retroarch-$name" "$work/host/$name" "$work/diff-$name" 2>"$work/png_diff.txt"; then
-            echo "screenshot $name equals kelvane-host's frame (try $try)"
+            say "screenshot $name equals kelvane-host's frame (try $try)"
             return
         fi
         sleep 0.25
@@ -293,7 +307,7 @@ while IFS= read -r line <&4; do
             follow_frame
             read -r wx wy lx ly win <<< "$(frame_to_window "$px" "$py")"
             xdotool mousemove --window "$wid" "$wx" "$wy"
-            echo "point $px $py of ${frame_w}x${frame_h} at aspect $aspect: window $win pixel $wx $wy, lands on $lx $ly"
+            say "point $px $py of ${frame_w}x${frame_h} at aspect $aspect: window $win pixel $wx $wy, lands on $lx $ly"
             ;;
         'input 0 mouse 0 left 1')
             # The x driver reads the button once a frame: hold it for a few.
@@ -309,6 +323,8 @@ while IFS= read -r line <&4; do
     esac
 done 4< "$script"
 
+window_size
+say "quitting, the window still ${WIDTH}x${HEIGHT}"
 send QUIT
 deadline=$(($(now_ms) + 20000))
 while kill -0 "$ra_pid" 2>/dev/null; do
@@ -322,4 +338,4 @@ ra_pid=''
 
 logged=$(grep -acE '\[Environ\]: (SET_GEOMETRY|SET_SYSTEM_AV_INFO):' "$log" || true)
 [ "$logged" -eq "$changes" ] || fail "retroarch logged $logged size and timing changes, the script expects $changes"
-echo "retroarch ($video_driver/$input_driver, poll mode $poll) applied all $changes changes of $(basename "$script")"
+say "retroarch ($video_driver/$input_driver, poll mode $poll) applied all $changes changes of $(basename "$script")"
