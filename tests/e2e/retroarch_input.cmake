@@ -10,6 +10,14 @@ foreach(mode 0 1 2)
   set_tests_properties(retroarch_input_poll_mode_${mode} PROPERTIES TIMEOUT 120)
 endforeach()
 
+# The sdl2 video and input drivers, which place the window elsewhere and read
+# the pointer through SDL, in the strict poll mode.
+add_test(NAME retroarch_input_sdl2_poll_mode_1
+         COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/retroarch_input.sh --drivers sdl2 ${KELVANE_FOREIGN_CORE}
+                 $<TARGET_FILE:kelvane-host> $<TARGET_FILE:png_diff>
+                 ${CMAKE_CURRENT_BINARY_DIR}/retroarch_input/sdl2-poll1 1)
+set_tests_properties(retroarch_input_sdl2_poll_mode_1 PROPERTIES TIMEOUT 120)
+
 # png_diff's --ignore, which the screenshots above rely on.
 add_test(NAME png_diff_ignores_a_rectangle
          COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/retroarch_input_ignore.sh ${KELVANE_FOREIGN_CORE}
