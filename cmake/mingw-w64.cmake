@@ -15,8 +15,24 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-# Test programs run under wine.
+# The core and the host link MinGW's runtime in (a Windows machine has none
+# of its DLLs). The tests link it as DLLs, as Linux's tests link the shared
+# libstdc++: their allocation hook wraps malloc at link time, and a static
+# libstdc++ would put operator new (GoogleTest's, the tests' own strings)
+# under the hook too. wine finds the DLLs in one directory through WINEPATH.
+set(KELVANE_MINGW_RUNTIME ${CMAKE_BINARY_DIR}/mingw-runtime)
+foreach(dll libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll)
+  execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=${dll} OUTPUT_VARIABLE path
+                  OUTPUT_STRIP_TRAILING_WHITESPACE)
+  if(EXISTS ${path})
+    file(COPY ${path} DESTINATION ${KELVANE_MINGW_RUNTIME})
+  endif()
+endforeach()
+
+# Test programs run under wine, in a prefix of the build's own (made on the
+# first run) rather than the user's ~/.wine.
 find_program(KELVANE_WINE NAMES wine wine64)
 if(KELVANE_WINE)
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${KELVANE_WINE})
+  set(CMAKE_CROSSCOMPILING_EMULATOR env WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix WINEDEBUG=-all
+      WINEDLLOVERRIDES=mscoree,mshtml= WINEPATH=Z:${KELVANE_MINGW_RUNTIME} ${KELVANE_WINE})
 endif()

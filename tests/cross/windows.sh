@@ -3,6 +3,7 @@
 #  - kelvane_libretro.dll exports exactly the retro_* functions core/retro_api.h
 #    declares, and it and kelvane-host.exe import only KERNEL32 and msvcrt
 #    (the C++ runtime is linked in);
+#  - the unit tests pass under wine, when the build has them;
 #  - the host scripts run under wine give the same exit status, standard
 #    error (but for CRLF line ends), traces (frame hashes included) and PNG pixels as the reference
 #    host and core (compare_traces.sh).
@@ -60,7 +61,9 @@ export WINEDLLOVERRIDES="mscoree,mshtml="
 mkdir -p "$WINEPREFIX"
 # The server and the services wine starts outlive this script's output, so
 # they get none of its file descriptors.
-# (-p fails when a server for the prefix is up already: that one serves.)
+# A server left from the build's test discovery (or a killed run) would have
+# started its services with other descriptors: stop it first.
+wineserver -k </dev/null >/dev/null 2>&1
 wineserver -p </dev/null >/dev/null 2>&1
 trap 'wineserver -k </dev/null >/dev/null 2>&1' EXIT
 wine wineboot --init </dev/null >/dev/null 2>&1 || problem "wineboot could not set up $WINEPREFIX"
@@ -72,6 +75,15 @@ scripts=("$top"/tests/sessions/*.kvs "$top"/docs/scripts/*.kvs "$top"/scripts/de
 for s in "$top"/tests/host/*.kvs; do
     case $(basename "$s") in probe.kvs | bad_line.kvs) ;; *) scripts+=("$s") ;; esac
 done
+
+# The unit tests, when the build has them, in one process; they link
+# MinGW's runtime DLLs, which the toolchain file copies into mingw-runtime.
+unit=$win/tests/kelvane_unit_tests.exe
+if [ -f "$unit" ]; then
+    WINEPATH="Z:$win/mingw-runtime" wine "$unit" --gtest_brief=1 </dev/null >"$win/unit-tests.txt" 2>&1 ||
+        { problem "the unit tests failed under wine ($win/unit-tests.txt):"; grep -A8 FAILED "$win/unit-tests.txt" | head -40; }
+    echo "unit tests: $(grep -E '^\[  PASSED  \]' "$win/unit-tests.txt")"
+fi
 
 COMPARE_PNG_DIFF=$png_diff COMPARE_JOBS=${COMPARE_JOBS:-2} \
     "$top/tests/cross/compare_traces.sh" "$out" "$ref_host" "$ref_core" -- "$top/tests/cross/windows.sh" --wine "$exe" "$dll" -- "${scripts[@]}" ||
