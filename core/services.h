@@ -6,5 +6,6 @@
 // printf-formats to standard error, unchanged: no level, prefix or newline.
 void fallback_log(enum retro_log_level level, const char *fmt, ...) __attribute__((format(printf, 2, 3)));
 
-// CLOCK_MONOTONIC in microseconds, rounded to the nearest; 0 if unreadable.
+// A monotonic clock in microseconds (core/platform_clock.cpp), rounded to
+// the nearest; 0 if unreadable.
 retro_time_t cpu_features_get_time_usec(void);
