@@ -7,7 +7,17 @@
 
 void *platform_open_library(const std::string &path, std::string &error)
 {
-    HMODULE module = LoadLibraryA(path.c_str());
+    // LoadLibrary searches its path list even for a relative name with a
+    // directory in it; dlopen takes such a name as it is. The full path loads
+    // the file that was asked for, and lets the DLL's own dependencies be
+    // found beside it.
+    char full[MAX_PATH];
+    const DWORD length = GetFullPathNameA(path.c_str(), sizeof(full), full, nullptr);
+    HMODULE module = nullptr;
+    if (length > 0 && length < sizeof(full))
+        module = LoadLibraryExA(full, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    else
+        SetLastError(ERROR_FILENAME_EXCED_RANGE);
     if (!module) {
         const DWORD code = GetLastError();
         char text[512];
@@ -17,6 +27,9 @@ void *platform_open_library(const std::string &path, std::string &error)
         while (n > 0 && (text[n - 1] == '\n' || text[n - 1] == '\r' || text[n - 1] == '.' || text[n - 1] == ' '))
             --n;
         error = n ? std::string(text, n) : "LoadLibrary failed with error " + std::to_string(code);
+        // Some messages name the file as %1; the caller names it already.
+        for (size_t at; (at = error.find("%1")) != std::string::npos;)
+            error.replace(at, 2, "the file");
     }
     return module;
 }
