@@ -64,13 +64,19 @@ aarch64: release
 	cd $(ARMBLD) && ctest --output-on-failure -j $(JOBS)
 
 # A long run of random input through the window under the sanitizers, with
-# the frame contract checked after every frame. Not part of `test`.
+# the frame contract checked after every frame, then random command lists
+# drawn with and without the renderer's shortcuts, a new seed each run.
+# Not part of `test`.
 SOAK_FRAMES ?= 1000000
+SOAK_DIFF_LISTS ?= 20000
+SOAK_DIFF_SEED ?= $(shell date +%s)
 soak: release
 	cmake -S . -B $(TESTBLD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVANE_SANITIZE=ON \
 	      -DKELVANE_RELEASE_CORE=$(abspath $(RELEASE))/kelvane_libretro.so $(CMAKE_NK)
-	cmake --build $(TESTBLD) -j $(JOBS) --target kelvane_soak
+	cmake --build $(TESTBLD) -j $(JOBS) --target kelvane_soak kelvane_unit_tests
 	$(TESTBLD)/tests/soak/kelvane_soak --frames $(SOAK_FRAMES)
+	KELVANE_RENDER_DIFF_CASES=$(SOAK_DIFF_LISTS) KELVANE_RENDER_DIFF_SEED=$(SOAK_DIFF_SEED) \
+	      $(TESTBLD)/tests/kelvane_unit_tests --gtest_filter='RenderDiff.*'
 
 # The libFuzzer target over the host interface, built with clang under ASan
 # and UBSan into $(FUZZBLD); runs FUZZ_SECONDS, growing $(FUZZBLD)/corpus

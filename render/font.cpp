@@ -5,6 +5,7 @@
 
 #include "render/primitives.h"
 #include "render/shortcuts.h"
+#include "render/wide_store.h"
 
 namespace {
 
@@ -214,12 +215,54 @@ const NibblePatterns &patterns_for(uint32_t fg, uint32_t bg)
 
 constexpr std::array<uint8_t, 2048> font_array = build_font();
 
+namespace {
+
+// The usual text of the window: opaque background, 8x8 cells, the whole
+// background box inside the clip rectangle and the surface. Then every glyph
+// passes the clip test and nothing cuts it, so each row of the box can be
+// stored once, glyph rows and the background between them together, instead
+// of the box first and the glyphs over it. False, drawing nothing, for any
+// other text.
+bool draw_text_in_one_pass(Retro_Surface *surface, int16_t x, int16_t y, const char *text, int len,
+                           const Retro_Font *font, struct nk_color background, struct nk_color foreground)
+{
+    const uint32_t fg = pack_pixel(foreground), bg = pack_pixel(background);
+    if (!gfx::shortcuts.text_patterns || len <= 0 || background.a != 255 || fg == 0 || font->glyph_width != 8 ||
+        font->glyph_height != 8)
+        return false;
+    const Retro_Rect &c = surface->clip_rect;
+    const int right = x + 8 * len, bottom = y + 8;
+    if (x < c.x || y < c.y || right > c.x + c.w - 1 || bottom > c.y + c.h - 1 || x < 0 || y < 0 ||
+        right >= surface->w || bottom >= surface->h)
+        return false;
+
+    // Column 7 of a cell is bit 0, never drawn: the low nibble's pattern
+    // with that bit clear ends in the background word the box would leave.
+    const NibblePatterns &pat = patterns_for(fg, bg);
+    auto *base = static_cast<uint8_t *>(surface->pixels);
+    for (int i = 0; i < 8; ++i) {
+        uint32_t *p = reinterpret_cast<uint32_t *>(base + std::size_t(y + i) * surface->pitch) + x;
+        for (int n = 0; n < len; ++n, p += 8) {
+            const uint8_t bits = font_array[(uint8_t(text[n]) ^ 0x80u) * 8 + i];
+            memcpy(p, pat.pixels[bits >> 4], 4 * sizeof(uint32_t));
+            memcpy(p + 4, pat.pixels[bits & 14], 4 * sizeof(uint32_t));
+        }
+        *p = bg;
+    }
+    gfx::fill_words(reinterpret_cast<uint32_t *>(base + std::size_t(bottom) * surface->pitch) + x, 8 * len + 1, bg);
+    return true;
+}
+
+}  // namespace
+
 void nk_retro_draw_text(Retro_Surface *surface, int16_t x, int16_t y, uint16_t w, uint16_t h,
                         const char *text, int len, const Retro_Font *font, struct nk_color background,
                         struct nk_color foreground)
 {
     (void)w;
     (void)h;
+    if (draw_text_in_one_pass(surface, x, y, text, len, font, background, foreground))
+        return;
     // One column and one row past the glyph cells, like every box corner pair.
     const unsigned right = unsigned(x) + unsigned(font->glyph_width) * unsigned(len);
     gfx::boxColor(surface, x, y, int16_t(right), int16_t(y + font->glyph_height), pack_rgba(background));

@@ -327,8 +327,8 @@ namespace {
 // with the centre as long as no coordinate comes near the 16-bit edge, so one
 // set of spans serves every corner of that radius, with no sin or cos.
 constexpr int kMaxCachedPieRadius = 32;
-constexpr int kMaxPieSpans = 8 * kMaxCachedPieRadius;
-constexpr int kPieEntries = 8;
+constexpr int kMaxPieSpans = 4 * kMaxCachedPieRadius + 2;  // two a row, a full circle included
+constexpr int kPieEntries = 32;
 
 struct PieSpan {
     int16_t y, x1, x2;

@@ -7,17 +7,13 @@
 #include "render/font.h"
 #include "render/nk_render.h"
 #include "render/primitives.h"
+#include "test_font.h"
 #include "test_surface.h"
 
 namespace {
 
 constexpr int kW = 40, kH = 30;
 constexpr uint32_t kClear = 0x1E1E1EFFu;
-
-float glyph_width_of(nk_handle handle, float, const char *, int len)
-{
-    return float(static_cast<const Retro_Font *>(handle.ptr)->glyph_width * len);
-}
 
 struct FirstBox {
     short x, y;
@@ -42,11 +38,7 @@ struct Frame {
 
     explicit Frame(const FirstBox &first)
     {
-        font.glyph_width = 8;
-        font.glyph_height = 8;
-        font.user_font.userdata.ptr = &font;
-        font.user_font.height = 8.0f;
-        font.user_font.width = glyph_width_of;
+        init_test_font(&font);
         nk_init_default(&ctx, &font.user_font);
         ctx.style.window.fixed_background = nk_style_item_color(nk_rgba(45, 45, 45, first.alpha));
         nk_begin(&ctx, "clear", nk_rect(5, 4, 20, 15), NK_WINDOW_NO_SCROLLBAR);
@@ -126,7 +118,7 @@ TEST(FrameClear, EmptyListIsAPlainClear)
 {
     Retro_Font font{};
     font.user_font.userdata.ptr = &font;
-    font.user_font.width = glyph_width_of;
+    font.user_font.width = test_glyph_width;
     nk_context ctx{};
     nk_init_default(&ctx, &font.user_font);
     TestSurface plain(kW, kH), fast(kW, kH);

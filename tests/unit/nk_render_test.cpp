@@ -8,14 +8,10 @@
 #include "render/nk_render.h"
 #include "render/primitives.h"
 #include "render/shapes.h"
+#include "test_font.h"
 #include "test_surface.h"
 
 namespace {
-
-float glyph_width_of(nk_handle handle, float, const char *, int len)
-{
-    return float(static_cast<const Retro_Font *>(handle.ptr)->glyph_width * len);
-}
 
 // Builds commands with Nuklear's own command buffer API inside one window and
 // walks them. The window's background is transparent, so besides its own
@@ -28,11 +24,7 @@ struct Commands {
 
     Commands()
     {
-        font.glyph_width = 8;
-        font.glyph_height = 8;
-        font.user_font.userdata.ptr = &font;
-        font.user_font.height = 8.0f;
-        font.user_font.width = glyph_width_of;
+        init_test_font(&font);
         nk_init_default(&ctx, &font.user_font);
         ctx.style.window.fixed_background = nk_style_item_color(nk_rgba(0, 0, 0, 0));
         nk_begin(&ctx, "walk", nk_rect(0, 0, 64, 64), NK_WINDOW_NO_SCROLLBAR);
@@ -116,7 +108,7 @@ TEST(Walk, CommandsBecomeTheirPrimitives)
     wide.glyph_height = 8;
     wide.user_font.userdata.ptr = &wide;
     wide.user_font.height = 8.0f;
-    wide.user_font.width = glyph_width_of;
+    wide.user_font.width = test_glyph_width;
 
     using Push = std::function<void(nk_command_buffer *)>;
     using Reference = std::function<void(Retro_Surface *)>;
