@@ -45,6 +45,8 @@ struct {
     int16_t pointer_x, pointer_y;  // host coordinates, -32767..32767 across the screen
     int16_t left;
     int16_t wheel_down;
+    int16_t keys[512];                 // port 0's keyboard
+    int16_t buttons[4][7][3][16];      // port, device, index, id
 } host;
 
 bool host_environment(unsigned cmd, void *data)
@@ -74,11 +76,23 @@ int16_t host_input(unsigned port, unsigned device, unsigned index, unsigned id)
         return host.left;
     if (port == 0 && device == RETRO_DEVICE_MOUSE && id == RETRO_DEVICE_ID_MOUSE_WHEELDOWN)
         return host.wheel_down;
-    if (host.dozen_active)
-        for (const ActiveInput &a : dozen)
-            if (a.port == port && a.device == device && a.index == index && a.id == id)
-                return a.value;
-    return 0;
+    // The tab asks some 600 inputs a frame; answered from tables, as a
+    // frontend answers them, so the ratio is the core's own.
+    if (!host.dozen_active || port >= 4 || index >= 3)
+        return 0;
+    if (device == RETRO_DEVICE_KEYBOARD)
+        return port == 0 && id < 512 ? host.keys[id] : 0;
+    return device < 7 && id < 16 ? host.buttons[port][device][index][id] : 0;
+}
+
+void answer_the_dozen(void)
+{
+    for (const ActiveInput &a : dozen) {
+        if (a.device == RETRO_DEVICE_KEYBOARD)
+            host.keys[a.id] = a.value;
+        else
+            host.buttons[a.port][a.device][a.index][a.id] = a.value;
+    }
 }
 
 int16_t host_coord(float pixel, unsigned size)
@@ -162,6 +176,7 @@ bool start_core(benchmark::State &state)
 {
     host = {};
     host.dozen_active = true;  // unseen while the tab is collapsed
+    answer_the_dozen();
     retro_set_environment(host_environment);
     retro_set_video_refresh(host_video);
     retro_set_audio_sample_batch(host_audio);
