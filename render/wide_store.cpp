@@ -16,26 +16,32 @@ namespace {
 void fill_portable(uint32_t *p, int n, uint32_t word) { std::fill_n(p, n, word); }
 
 #ifdef KELVANE_X86_AVX2
-// Single words up to a 32-byte boundary, then four aligned stores a turn:
-// as fast as the C library's memset on frames in and out of the caches.
+// Aligned stores four at a turn between the first and the last 32-byte
+// boundary, one unaligned store over each end: as fast as the C library's
+// memset on frames in and out of the caches, and short spans cost a handful
+// of stores. Overlapping stores write the same word twice, which is harmless.
 // Registers only, no vector on the stack, which 64-bit Windows would not
 // align to 32 bytes.
 __attribute__((target("avx2"))) void fill_avx2(uint32_t *p, int n, uint32_t word)
 {
-    uint32_t *end = p + n;
-    while (p < end && (reinterpret_cast<uintptr_t>(p) & 31) != 0)
-        *p++ = word;
-    const __m256i v = _mm256_set1_epi32(static_cast<int>(word));
-    for (; end - p >= 32; p += 32) {
-        _mm256_store_si256(reinterpret_cast<__m256i *>(p), v);
-        _mm256_store_si256(reinterpret_cast<__m256i *>(p + 8), v);
-        _mm256_store_si256(reinterpret_cast<__m256i *>(p + 16), v);
-        _mm256_store_si256(reinterpret_cast<__m256i *>(p + 24), v);
+    if (n < 8) {
+        std::fill_n(p, n, word);
+        return;
     }
-    for (; end - p >= 8; p += 8)
-        _mm256_store_si256(reinterpret_cast<__m256i *>(p), v);
-    while (p < end)
-        *p++ = word;
+    const __m256i v = _mm256_set1_epi32(static_cast<int>(word));
+    uint32_t *end = p + n;
+    _mm256_storeu_si256(reinterpret_cast<__m256i *>(p), v);
+    _mm256_storeu_si256(reinterpret_cast<__m256i *>(end - 8), v);
+    auto *q = reinterpret_cast<uint32_t *>((reinterpret_cast<uintptr_t>(p) + 32) & ~uintptr_t{31});
+    auto *last = reinterpret_cast<uint32_t *>(reinterpret_cast<uintptr_t>(end) & ~uintptr_t{31});
+    for (; last - q >= 32; q += 32) {
+        _mm256_store_si256(reinterpret_cast<__m256i *>(q), v);
+        _mm256_store_si256(reinterpret_cast<__m256i *>(q + 8), v);
+        _mm256_store_si256(reinterpret_cast<__m256i *>(q + 16), v);
+        _mm256_store_si256(reinterpret_cast<__m256i *>(q + 24), v);
+    }
+    for (; q < last; q += 8)
+        _mm256_store_si256(reinterpret_cast<__m256i *>(q), v);
 }
 
 bool cpu_has_avx2() { return __builtin_cpu_supports("avx2"); }
