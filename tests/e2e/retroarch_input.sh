@@ -324,7 +324,7 @@ while IFS= read -r line <&4; do
 done 4< "$script"
 
 window_size
-say "quitting, the window still ${WIDTH}x${HEIGHT}"
+say "quitting; the window is ${WIDTH}x${HEIGHT}"
 send QUIT
 deadline=$(($(now_ms) + 20000))
 while kill -0 "$ra_pid" 2>/dev/null; do
