@@ -21,13 +21,15 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # libstdc++ would put operator new (GoogleTest's, the tests' own strings)
 # under the hook too. wine finds the DLLs in one directory through WINEPATH.
 set(KELVANE_MINGW_RUNTIME ${CMAKE_BINARY_DIR}/mingw-runtime)
-foreach(dll libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll)
-  execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=${dll} OUTPUT_VARIABLE path
-                  OUTPUT_STRIP_TRAILING_WHITESPACE)
-  if(EXISTS ${path})
-    file(COPY ${path} DESTINATION ${KELVANE_MINGW_RUNTIME})
-  endif()
-endforeach()
+if(NOT CMAKE_IN_TRY_COMPILE)
+  foreach(dll libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll)
+    execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=${dll} OUTPUT_VARIABLE path
+                    OUTPUT_STRIP_TRAILING_WHITESPACE)
+    if(EXISTS ${path})
+      file(COPY ${path} DESTINATION ${KELVANE_MINGW_RUNTIME})
+    endif()
+  endforeach()
+endif()
 
 # Test programs run under wine, in a prefix of the build's own (made on the
 # first run) rather than the user's ~/.wine.

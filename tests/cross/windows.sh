@@ -5,8 +5,8 @@
 #    (the C++ runtime is linked in);
 #  - the unit tests pass under wine, when the build has them;
 #  - the host scripts run under wine give the same exit status, standard
-#    error (but for CRLF line ends), traces (frame hashes included) and PNG pixels as the reference
-#    host and core (compare_traces.sh).
+#    error (but for CRLF line ends), traces (frame hashes included) and PNG
+#    pixels as the reference host and core (compare_traces.sh).
 #
 # usage: windows.sh OBJDUMP WIN_BUILD OUT_DIR REF_HOST REF_CORE PNG_DIFF
 #
@@ -60,9 +60,8 @@ export WINEPREFIX=$win/wineprefix WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
 mkdir -p "$WINEPREFIX"
 # The server and the services wine starts outlive this script's output, so
-# they get none of its file descriptors.
-# A server left from the build's test discovery (or a killed run) would have
-# started its services with other descriptors: stop it first.
+# they get none of its file descriptors; a server left from the build's test
+# discovery or a killed run may hold others, so it is stopped first.
 wineserver -k </dev/null >/dev/null 2>&1
 wineserver -p </dev/null >/dev/null 2>&1
 trap 'wineserver -k </dev/null >/dev/null 2>&1' EXIT
