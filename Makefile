@@ -40,9 +40,10 @@ deb: bootstrap
 
 # The suite built by clang instead of g++, -Werror on our files: a release
 # build with the tests, no sanitizers. The sanitizers run in `test` with g++
-# (clang's ASan does not link into a core built with --no-undefined); here
-# clang's warnings and its code, frames and traces are checked, with the core
-# as frontends load it. The fuzz target (clang already) and the Windows build
+# (clang's static ASan runtime does not link into a core built with
+# --no-undefined, and with the shared one clang's UBSan stops inside
+# Nuklear's own page allocator); here clang's warnings and its code, frames
+# and traces are checked, with the core as frontends load it. The fuzz target (clang already) and the Windows build
 # (MinGW's g++) would be the same as `test`'s, so they are left out.
 CLANGBLD := $(BUILD)/clang
 test-clang: bootstrap
