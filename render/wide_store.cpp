@@ -20,6 +20,8 @@ void fill_portable(uint32_t *p, int n, uint32_t word) { std::fill_n(p, n, word);
 // boundary, one unaligned store over each end: as fast as the C library's
 // memset on frames in and out of the caches, and short spans cost a handful
 // of stores. Overlapping stores write the same word twice, which is harmless.
+// The stores run in address order, the tail last: a store far ahead of the
+// others upsets the streaming of large frames (2048 x 2048 ran ~8 % slower).
 // Registers only, no vector on the stack, which 64-bit Windows would not
 // align to 32 bytes.
 __attribute__((target("avx2"))) void fill_avx2(uint32_t *p, int n, uint32_t word)
@@ -31,7 +33,6 @@ __attribute__((target("avx2"))) void fill_avx2(uint32_t *p, int n, uint32_t word
     const __m256i v = _mm256_set1_epi32(static_cast<int>(word));
     uint32_t *end = p + n;
     _mm256_storeu_si256(reinterpret_cast<__m256i *>(p), v);
-    _mm256_storeu_si256(reinterpret_cast<__m256i *>(end - 8), v);
     auto *q = reinterpret_cast<uint32_t *>((reinterpret_cast<uintptr_t>(p) + 32) & ~uintptr_t{31});
     auto *last = reinterpret_cast<uint32_t *>(reinterpret_cast<uintptr_t>(end) & ~uintptr_t{31});
     for (; last - q >= 32; q += 32) {
@@ -42,6 +43,7 @@ __attribute__((target("avx2"))) void fill_avx2(uint32_t *p, int n, uint32_t word
     }
     for (; q < last; q += 8)
         _mm256_store_si256(reinterpret_cast<__m256i *>(q), v);
+    _mm256_storeu_si256(reinterpret_cast<__m256i *>(end - 8), v);
 }
 
 bool cpu_has_avx2() { return __builtin_cpu_supports("avx2"); }
