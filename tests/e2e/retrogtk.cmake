@@ -21,3 +21,11 @@ add_test(NAME retrogtk_input_reaches_core
                  ${KELVANE_FOREIGN_CORE} $<TARGET_FILE:kelvane-host> $<TARGET_FILE:png_diff>
                  ${CMAKE_CURRENT_SOURCE_DIR}/retrogtk_click.kvs ${CMAKE_CURRENT_BINARY_DIR}/retrogtk)
 set_tests_properties(retrogtk_input_reaches_core PROPERTIES TIMEOUT 120)
+
+# The probe core in retro-gtk: its answers, 37 and the input it reads.
+include(${CMAKE_CURRENT_SOURCE_DIR}/frontend_probe.cmake)
+add_test(NAME retrogtk_probe
+         COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/retrogtk_probe.sh $<TARGET_FILE:retrogtk_run>
+                 $<TARGET_FILE:frontend_probe_libretro> ${CMAKE_CURRENT_SOURCE_DIR}/retrogtk_probe.kvs
+                 ${CMAKE_CURRENT_BINARY_DIR}/retrogtk_probe)
+set_tests_properties(retrogtk_probe PROPERTIES TIMEOUT 120)
