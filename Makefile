@@ -114,6 +114,14 @@ docs: release
 bench: release
 	$(RELEASE)/bench/kelvane_bench
 
+# A few seconds of the frame benchmarks; fails when a frame ratio passes its
+# target by more than BENCH_MARGIN percent. Pin it with BENCH_CPU=N. A
+# benchmark run, not part of `test`.
+BENCH_MARGIN ?= 10
+.PHONY: bench-check
+bench-check: release
+	$(if $(BENCH_CPU),taskset -c $(BENCH_CPU)) bench/check.sh $(RELEASE)/bench/kelvane_bench $(BENCH_MARGIN)
+
 # PREFIX=/usr installs where Debian's RetroArch looks (lib/<multiarch>/libretro);
 # the prefix is configured, since the multiarch libdir follows it. DESTDIR works.
 export DESTDIR

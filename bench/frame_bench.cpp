@@ -176,7 +176,9 @@ void BM_DefaultFrame640x480VsWrite(benchmark::State &state)
     frames_against_write(state);
     retro_deinit();
 }
-BENCHMARK(BM_DefaultFrame640x480VsWrite)->Apply(yardstick_runs);
+// A fixed number of blocks of 16: the timer sees one frame of the three
+// writes a block makes, so a minimum time would run far past it.
+BENCHMARK(BM_DefaultFrame640x480VsWrite)->Apply(yardstick_runs)->Iterations(100);
 
 void BM_Frame2048x2048VsWrite(benchmark::State &state)
 {
@@ -195,6 +197,6 @@ void BM_Frame2048x2048VsWrite(benchmark::State &state)
     drag_property(WIDTH_LABEL_X, WIDTH_LABEL_Y, 640 - 2048);
     retro_deinit();
 }
-BENCHMARK(BM_Frame2048x2048VsWrite)->Apply(yardstick_runs);
+BENCHMARK(BM_Frame2048x2048VsWrite)->Apply(yardstick_runs)->Iterations(15);
 
 }  // namespace
