@@ -234,14 +234,66 @@ bool poll(Plan &p, unsigned port, unsigned device, unsigned index, unsigned id)
     return true;
 }
 
+// A row's text as nk_labelf would make it, cut to 255 bytes. The labels
+// hold only %d and %s, and vsnprintf's set-up alone cost more than the text
+// of the rows: the open tab's frame ran ~7 % slower with it.
+struct RowText {
+    char buf[256];
+    size_t len = 0;
+
+    void put(char c)
+    {
+        if (len < sizeof buf - 1)
+            buf[len++] = c;
+    }
+    void put(const char *s)
+    {
+        while (*s)
+            put(*s++);
+    }
+    void put(int v)
+    {
+        char digits[12];
+        int n = 0;
+        unsigned u = v < 0 ? 0u - static_cast<unsigned>(v) : static_cast<unsigned>(v);
+        do {
+            digits[n++] = static_cast<char>('0' + u % 10);
+            u /= 10;
+        } while (u != 0);
+        if (v < 0)
+            put('-');
+        while (n > 0)
+            put(digits[--n]);
+    }
+    const char *text()
+    {
+        buf[len] = 0;
+        return buf;
+    }
+};
+
 // The row of the input just asked: its label, then its current value.
 __attribute__((format(printf, 2, 3))) void row(const Plan &p, const char *label, ...)
 {
     va_list args;
     va_start(args, label);
-    nk_labelfv(p.ctx, NK_TEXT_LEFT, label, args);
+    RowText t;
+    for (const char *f = label; *f; ++f) {
+        if (f[0] == '%' && f[1] == 'd')
+            t.put(va_arg(args, int));
+        else if (f[0] == '%' && f[1] == 's')
+            t.put(va_arg(args, const char *));
+        else {
+            t.put(*f);
+            continue;
+        }
+        ++f;
+    }
     va_end(args);
-    nk_labelf(p.ctx, NK_TEXT_RIGHT, "%d", p.value);
+    nk_label(p.ctx, t.text(), NK_TEXT_LEFT);
+    RowText value;
+    value.put(static_cast<int>(p.value));
+    nk_label(p.ctx, value.text(), NK_TEXT_RIGHT);
 }
 
 }  // namespace
