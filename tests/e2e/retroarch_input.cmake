@@ -22,3 +22,12 @@ set_tests_properties(retroarch_input_sdl2_poll_mode_1 PROPERTIES TIMEOUT 120)
 add_test(NAME png_diff_ignores_a_rectangle
          COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/retroarch_input_ignore.sh ${KELVANE_FOREIGN_CORE}
                  $<TARGET_FILE:kelvane-host> $<TARGET_FILE:png_diff> ${CMAKE_CURRENT_BINARY_DIR}/png_diff_ignore)
+
+# The probe core in RetroArch (gl, x): its answers, its calls of
+# retro_set_environment, and what the pointer, mouse, joypad and keyboard
+# callback hand it.
+include(${CMAKE_CURRENT_SOURCE_DIR}/frontend_probe.cmake)
+add_test(NAME retroarch_probe
+         COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/retroarch_probe.sh $<TARGET_FILE:frontend_probe_libretro>
+                 ${CMAKE_CURRENT_BINARY_DIR}/retroarch_probe)
+set_tests_properties(retroarch_probe PROPERTIES TIMEOUT 120)

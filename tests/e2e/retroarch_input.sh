@@ -34,49 +34,11 @@ case $drivers in
 esac
 case $poll in 0 | 1 | 2) ;; *) usage ;; esac
 
-for tool in retroarch Xvfb xdotool nc; do
-    command -v "$tool" >/dev/null || { echo "$tool is not installed (scripts/bootstrap installs it)" >&2; exit 1; }
-done
-
 # The arrow cursor's box (input/cursor.cpp), with its hot spot at the top left.
 cursor_w=32 cursor_h=20
-# RetroArch opens its window at video_scale times the 640x480 frame; the
-# screen leaves room beside it to park the pointer outside.
-screen_w=1600 screen_h=1200
 
-rm -rf "$work" && mkdir -p "$work/home" "$work/host" "$work/shots"
-log=$work/retroarch.log
-xvfb_pid='' ra_pid=''
-cleanup() {
-    local i
-    if [ -n "$ra_pid" ] && kill "$ra_pid" 2>/dev/null; then
-        for i in $(seq 40); do kill -0 "$ra_pid" 2>/dev/null || break; sleep 0.05; done
-        kill -9 "$ra_pid" 2>/dev/null || true
-    fi
-    if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; fi
-}
-trap cleanup EXIT
-trap 'echo "FAIL: line $LINENO: $BASH_COMMAND exited with $?" >&2' ERR
-
-fail() {
-    say "FAIL: $*" >&2
-    if [ -f "$log" ]; then
-        echo "--- the end of $log:" >&2
-        tail -25 "$log" >&2
-    fi
-    exit 1
-}
-
-now_ms() {
-    local us=${EPOCHREALTIME//[!0-9]/}
-    echo $((us / 1000))
-}
-started=$(now_ms)
-# Progress, with the seconds since the start: a slow step shows where.
-say() {
-    local ms=$(($(now_ms) - started))
-    printf '%d.%03d %s\n' $((ms / 1000)) $((ms % 1000)) "$*"
-}
+source "$here/retroarch_session.sh"
+mkdir -p "$work/host"
 
 # The walk: Width + 44 times (640 -> 2048), then Height + 49 times
 # (480 -> 2048), each click waited for, with a frame kept at each end.
@@ -113,107 +75,11 @@ read -r frame_w frame_h aspect < <(sed -nE \
 [ -n "${aspect:-}" ] || fail "no av information in kelvane-host's trace"
 say "kelvane-host ran $(basename "$script")"
 
-# -displayfd lets Xvfb pick a free display; -noreset keeps it up when
-# RetroArch, its only client, closes its connection.
-Xvfb -displayfd 3 -screen 0 "${screen_w}x${screen_h}x24" -noreset -nolisten tcp \
-    3>"$work/display" >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-deadline=$(($(now_ms) + 20000))
-until [ -s "$work/display" ]; do
-    kill -0 "$xvfb_pid" 2>/dev/null || { cat "$work/xvfb.log" >&2; fail "Xvfb did not start"; }
-    [ "$(now_ms)" -lt "$deadline" ] || fail "Xvfb did not report its display"
-    sleep 0.05
-done
-display=$(head -1 "$work/display")
-export DISPLAY=:$display
-say "Xvfb is up on display :$display"
-# One port per display, so parallel runs never share one.
-port=$((42000 + display))
-if command -v ss >/dev/null && [ -n "$(ss -Hlun "sport = :$port")" ]; then
-    fail "UDP port $port is taken"
-fi
-
-cat > "$work/retroarch.cfg" <<CFG
-video_driver = "$video_driver"
-input_driver = "$input_driver"
-input_joypad_driver = "null"
-input_poll_type_behavior = "$poll"
-audio_driver = "null"
-audio_enable = "false"
-menu_driver = "null"
-video_scale = "2"
-video_vsync = "false"
-video_gpu_screenshot = "false"
-menu_enable_widgets = "false"
-video_font_enable = "false"
-pause_nonactive = "false"
-config_save_on_exit = "false"
-quit_press_twice = "false"
-network_cmd_enable = "true"
-network_cmd_port = "$port"
-auto_screenshot_filename = "false"
-screenshot_directory = "$work/shots"
-savefile_directory = "$work"
-savestate_directory = "$work"
-system_directory = "$work"
-playlist_directory = "$work"
-content_history_dir = "$work"
-cache_directory = "$work"
-log_dir = "$work"
-core_options_path = "$work/options.cfg"
-CFG
-
-# The pointer counts only once it enters the window: park it outside.
-xdotool mousemove $((screen_w - 1)) $((screen_h - 1))
-HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" \
-    retroarch -v -c "$work/retroarch.cfg" -L "$core" >"$log" 2>&1 &
-ra_pid=$!
-
-# A here-string, not a pipe: with -w0 nc gives up on a stdin that is not
-# ready yet, and sends nothing.
-send() {
-    local try
-    for try in 1 2 3; do
-        nc -u -w0 127.0.0.1 "$port" <<< "$1" 2>"$work/nc.txt" && return
-        echo "nc did not send $1 (status $?): $(cat "$work/nc.txt")" >&2
-        sleep 0.05
-    done
-    fail "nc could not send $1: $(cat "$work/nc.txt")"
-}
-alive() { kill -0 "$ra_pid" 2>/dev/null || fail "retroarch exited"; }
-wait_status() {
-    local want=$1 deadline=$(($(now_ms) + $2 * 1000))
-    until nc -u -W1 -w1 127.0.0.1 "$port" <<< GET_STATUS 2>/dev/null | grep -q "^GET_STATUS $want "; do
-        alive
-        [ "$(now_ms)" -lt "$deadline" ] || fail "retroarch did not report $want in $2 s$hint"
-    done
-}
-hint=''
+start_xvfb
 # In this mode RetroArch reads its input, network commands included, only
 # when the core polls.
 [ "$poll" != 1 ] || hint=" (poll mode 1: does the core call input_poll?)"
-wait_status PLAYING 60
-say "retroarch is playing"
-wid=$(timeout 30 xdotool search --sync --onlyvisible --class retroarch | head -1) || true
-[ -n "$wid" ] || fail "no RetroArch window"
-
-# Log lines up to here are consumed by the "#>" waits.
-matched=0
-wait_log() {
-    local text=$1 deadline=$(($(now_ms) + 20000)) n
-    while :; do
-        # awk reads the log itself: a pipe into a reader that stops at the
-        # first match would end its writer with SIGPIPE.
-        n=$(awk -v from=$((matched + 1)) -v text="$text" 'NR >= from && index($0, text) { print NR; exit }' "$log")
-        if [ -n "$n" ]; then
-            matched=$n
-            return
-        fi
-        alive
-        [ "$(now_ms)" -lt "$deadline" ] || fail "retroarch log lacks: $text"
-        sleep 0.05
-    done
-}
+start_retroarch "$core"
 
 # RetroArch keeps its window size and letterboxes the frame at the core's
 # aspect ratio. Its x driver reports the pointer's window pixel in the
@@ -221,9 +87,6 @@ wait_log() {
 # pixel. Prints the first window pixel that lands on frame pixel (x, y) or
 # past it, and the frame pixel it lands on: on a frame larger than the
 # viewport a window pixel spans more than one frame pixel.
-window_size() {
-    eval "$(xdotool getwindowgeometry --shell "$wid" | grep -E '^(WIDTH|HEIGHT)=')"
-}
 frame_to_window() {
     window_size
     awk -v W="$WIDTH" -v H="$HEIGHT" -v a="$aspect" -v n="$frame_w" -v m="$frame_h" -v x="$1" -v y="$2" '
@@ -325,16 +188,7 @@ done 4< "$script"
 
 window_size
 say "quitting; the window is ${WIDTH}x${HEIGHT}"
-send QUIT
-deadline=$(($(now_ms) + 20000))
-while kill -0 "$ra_pid" 2>/dev/null; do
-    [ "$(now_ms)" -lt "$deadline" ] || fail "retroarch did not quit"
-    sleep 0.05
-done
-status=0
-wait "$ra_pid" || status=$?
-ra_pid=''
-[ "$status" -eq 0 ] || fail "retroarch exited with $status"
+quit_retroarch
 
 logged=$(grep -acE '\[Environ\]: (SET_GEOMETRY|SET_SYSTEM_AV_INFO):' "$log" || true)
 [ "$logged" -eq "$changes" ] || fail "retroarch logged $logged size and timing changes, the script expects $changes"

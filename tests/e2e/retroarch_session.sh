@@ -1,0 +1,168 @@
+# Sourced by the RetroArch tests: Xvfb, a RetroArch with a private
+# configuration in it, its network commands and its log.
+#
+# The sourcing script sets work (the work directory, made empty here),
+# video_driver, input_driver, poll (input_poll_type_behavior) and, if it
+# likes, hint (said when RetroArch does not reach a status). Then:
+#   start_xvfb; start_retroarch CORE; ... ; quit_retroarch
+# start_retroarch leaves the RetroArch window in wid, the log in log.
+
+for tool in retroarch Xvfb xdotool nc; do
+    command -v "$tool" >/dev/null || { echo "$tool is not installed (scripts/bootstrap installs it)" >&2; exit 1; }
+done
+
+# RetroArch opens its window at video_scale times the core's base size; the
+# screen leaves room beside it to park the pointer outside.
+screen_w=1600 screen_h=1200
+
+rm -rf "$work" && mkdir -p "$work/home" "$work/shots"
+log=$work/retroarch.log
+xvfb_pid='' ra_pid='' hint=${hint:-}
+cleanup() {
+    local i
+    if [ -n "$ra_pid" ] && kill "$ra_pid" 2>/dev/null; then
+        for i in $(seq 40); do kill -0 "$ra_pid" 2>/dev/null || break; sleep 0.05; done
+        kill -9 "$ra_pid" 2>/dev/null || true
+    fi
+    if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; fi
+}
+trap cleanup EXIT
+trap 'echo "FAIL: line $LINENO: $BASH_COMMAND exited with $?" >&2' ERR
+
+fail() {
+    say "FAIL: $*" >&2
+    if [ -f "$log" ]; then
+        echo "--- the end of $log:" >&2
+        tail -25 "$log" >&2
+    fi
+    exit 1
+}
+
+now_ms() {
+    local us=${EPOCHREALTIME//[!0-9]/}
+    echo $((us / 1000))
+}
+started=$(now_ms)
+# Progress, with the seconds since the start: a slow step shows where.
+say() {
+    local ms=$(($(now_ms) - started))
+    printf '%d.%03d %s\n' $((ms / 1000)) $((ms % 1000)) "$*"
+}
+
+start_xvfb() {
+    # -displayfd lets Xvfb pick a free display; -noreset keeps it up when
+    # RetroArch, its only client, closes its connection.
+    Xvfb -displayfd 3 -screen 0 "${screen_w}x${screen_h}x24" -noreset -nolisten tcp \
+        3>"$work/display" >"$work/xvfb.log" 2>&1 &
+    xvfb_pid=$!
+    local deadline=$(($(now_ms) + 20000))
+    until [ -s "$work/display" ]; do
+        kill -0 "$xvfb_pid" 2>/dev/null || { cat "$work/xvfb.log" >&2; fail "Xvfb did not start"; }
+        [ "$(now_ms)" -lt "$deadline" ] || fail "Xvfb did not report its display"
+        sleep 0.05
+    done
+    display=$(head -1 "$work/display")
+    export DISPLAY=:$display
+    say "Xvfb is up on display :$display"
+    # One port per display, so parallel runs never share one.
+    port=$((42000 + display))
+    if command -v ss >/dev/null && [ -n "$(ss -Hlun "sport = :$port")" ]; then
+        fail "UDP port $port is taken"
+    fi
+}
+
+start_retroarch() {
+    local core=$1
+    cat > "$work/retroarch.cfg" <<CFG
+video_driver = "$video_driver"
+input_driver = "$input_driver"
+input_joypad_driver = "null"
+input_poll_type_behavior = "$poll"
+audio_driver = "null"
+audio_enable = "false"
+menu_driver = "null"
+video_scale = "2"
+video_vsync = "false"
+video_gpu_screenshot = "false"
+menu_enable_widgets = "false"
+video_font_enable = "false"
+pause_nonactive = "false"
+config_save_on_exit = "false"
+quit_press_twice = "false"
+network_cmd_enable = "true"
+network_cmd_port = "$port"
+auto_screenshot_filename = "false"
+screenshot_directory = "$work/shots"
+savefile_directory = "$work"
+savestate_directory = "$work"
+system_directory = "$work"
+playlist_directory = "$work"
+content_history_dir = "$work"
+cache_directory = "$work"
+log_dir = "$work"
+core_options_path = "$work/options.cfg"
+CFG
+    # The pointer counts only once it enters the window: park it outside.
+    xdotool mousemove $((screen_w - 1)) $((screen_h - 1))
+    HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" \
+        retroarch -v -c "$work/retroarch.cfg" -L "$core" >"$log" 2>&1 &
+    ra_pid=$!
+    wait_status PLAYING 60
+    say "retroarch is playing"
+    wid=$(timeout 30 xdotool search --sync --onlyvisible --class retroarch | head -1) || true
+    [ -n "$wid" ] || fail "no RetroArch window"
+}
+
+# A here-string, not a pipe: with -w0 nc gives up on a stdin that is not
+# ready yet, and sends nothing.
+send() {
+    local try
+    for try in 1 2 3; do
+        nc -u -w0 127.0.0.1 "$port" <<< "$1" 2>"$work/nc.txt" && return
+        echo "nc did not send $1 (status $?): $(cat "$work/nc.txt")" >&2
+        sleep 0.05
+    done
+    fail "nc could not send $1: $(cat "$work/nc.txt")"
+}
+alive() { kill -0 "$ra_pid" 2>/dev/null || fail "retroarch exited"; }
+wait_status() {
+    local want=$1 deadline=$(($(now_ms) + $2 * 1000))
+    until nc -u -W1 -w1 127.0.0.1 "$port" <<< GET_STATUS 2>/dev/null | grep -q "^GET_STATUS $want "; do
+        alive
+        [ "$(now_ms)" -lt "$deadline" ] || fail "retroarch did not report $want in $2 s$hint"
+    done
+}
+
+# Waits for a log line that holds text, past the last line matched so far.
+matched=0
+wait_log() {
+    local text=$1 deadline=$(($(now_ms) + 20000)) n
+    while :; do
+        # awk reads the log itself: a pipe into a reader that stops at the
+        # first match would end its writer with SIGPIPE.
+        n=$(awk -v from=$((matched + 1)) -v text="$text" 'NR >= from && index($0, text) { print NR; exit }' "$log")
+        if [ -n "$n" ]; then
+            matched=$n
+            return
+        fi
+        alive
+        [ "$(now_ms)" -lt "$deadline" ] || fail "retroarch log lacks: $text"
+        sleep 0.05
+    done
+}
+
+window_size() {
+    eval "$(xdotool getwindowgeometry --shell "$wid" | grep -E '^(WIDTH|HEIGHT)=')"
+}
+
+quit_retroarch() {
+    send QUIT
+    local deadline=$(($(now_ms) + 20000)) status=0
+    while kill -0 "$ra_pid" 2>/dev/null; do
+        [ "$(now_ms)" -lt "$deadline" ] || fail "retroarch did not quit"
+        sleep 0.05
+    done
+    wait "$ra_pid" || status=$?
+    ra_pid=''
+    [ "$status" -eq 0 ] || fail "retroarch exited with $status"
+}
