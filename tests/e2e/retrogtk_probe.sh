@@ -1,18 +1,46 @@
 #!/usr/bin/env bash
 # Runs the probe core in retro-gtk (headless) and checks, from its log, what
 # retro-gtk answers to each command, what it makes of 37, and what the core
-# reads from the joypad and the pointer (retrogtk_probe.kvs).
-# usage: retrogtk_probe.sh RETROGTK_RUN PROBE_CORE SCRIPT WORKDIR
+# reads from the joypad and the pointer (retrogtk_probe.kvs). With
+# --keyboard, under Xvfb, only which keys reach the keyboard callback
+# (retrogtk_probe_keyboard.kvs): keys need a GTK widget, hence a display.
+# usage: retrogtk_probe.sh [--keyboard] RETROGTK_RUN PROBE_CORE SCRIPT WORKDIR
 set -euo pipefail
+keyboard=0
+if [ "${1:-}" = --keyboard ]; then keyboard=1; shift; fi
+[ $# -eq 4 ] || { echo "usage: retrogtk_probe.sh [--keyboard] RETROGTK_RUN PROBE_CORE SCRIPT WORKDIR" >&2; exit 2; }
 runner=$(realpath "$1") core=$(realpath "$2") script=$(realpath "$3") work=$4
 
 rm -rf "$work" && mkdir -p "$work"
 cd "$work"
+xvfb_pid=''
+trap '[ -z "$xvfb_pid" ] || kill "$xvfb_pid"' EXIT
+if [ "$keyboard" = 1 ]; then
+    # -displayfd: a free display, whatever else runs.
+    Xvfb -displayfd 3 -noreset -nolisten tcp 3>display 2>xvfb.log &
+    xvfb_pid=$!
+    for _ in $(seq 200); do [ -s display ] && break; sleep 0.05; done
+    [ -s display ] || { echo "Xvfb did not start: $(cat xvfb.log)" >&2; exit 1; }
+    export DISPLAY=:$(head -1 display)
+    # GTK's accessibility bridge leaks D-Bus memory at exit, which a
+    # sanitized retrogtk_run reports as a failure.
+    export NO_AT_BRIDGE=1
+fi
 timeout 90 "$runner" "$core" "$script" probe.log > runner.txt 2>&1 ||
     { echo "retrogtk_run failed with $?" >&2; grep -v pa_simple runner.txt | tail -20 >&2; exit 1; }
 
 failed=0
 fail() { echo "$*" >&2; failed=1; }
+
+# The key on the other window never comes; the one on the keyboard widget
+# comes down and up, the release with its character too.
+if [ "$keyboard" = 1 ]; then
+    keys=$(grep '^key ' probe.log || true)
+    want=$(printf '%s\n' "key frame=4 down=1 code=100 char=100 mods=0" "key frame=4 down=0 code=100 char=100 mods=0")
+    [ "$keys" = "$want" ] || { printf 'retro-gtk handed the core these keys:\n%s\nnot:\n%s\n' "$keys" "$want" >&2; exit 1; }
+    echo "retro-gtk handed the core the keys of its keyboard widget only"
+    exit 0
+fi
 
 # The answers: 28 (perf) and 35 (controller info) are not implemented; 17
 # says no variable changed. The frame keeps its own size under 37; only the

@@ -5,6 +5,9 @@
 //   point X Y          pointer index 0 on port 0 onto pixel (X, Y) of the last frame
 //   input 0 joypad 0 y V   joypad Y on port 0 held (V != 0) or released
 //   png FILE           the last frame as an RGB PNG
+//   key V [other]      a press and a release of GDK keyval V on the window
+//                      given to retro_core_set_keyboard, or on another one;
+//                      needs a display
 //
 // Every log line of the core is written to LOG, one per line, after a line
 // "frame N WxH aspect=A" for the frame of the iteration that wrote it. A
@@ -99,6 +102,7 @@ typedef struct {
     guint frames;           // video-output signals seen
     GdkPixbuf *last_frame;  // a copy of the last one
     gboolean crashed;
+    GtkWidget *keyboard, *other;  // made at the first key
 } Run;
 
 // The aspect ratio comes with the frame; the core's frame rate does not: it
@@ -182,6 +186,28 @@ static GdkPixbuf *rgb_copy(GdkPixbuf *frame)
     return rgb;
 }
 
+static GtkWidget *shown_window(void)
+{
+    GtkWidget *window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_widget_show(window);
+    return window;
+}
+
+// retro-gtk hands the core the key events of the widget it was given.
+static void send_key(GtkWidget *widget, guint keyval)
+{
+    GdkEvent *event = gdk_event_new(GDK_KEY_PRESS);
+    GdkSeat *seat = gdk_display_get_default_seat(gtk_widget_get_display(widget));
+    event->key.window = g_object_ref(gtk_widget_get_window(widget));
+    event->key.keyval = keyval;
+    event->key.time = GDK_CURRENT_TIME;
+    gdk_event_set_device(event, gdk_seat_get_keyboard(seat));
+    gtk_widget_event(widget, event);
+    event->key.type = GDK_KEY_RELEASE;
+    gtk_widget_event(widget, event);
+    gdk_event_free(event);
+}
+
 static int fail(const char *script, int line, const char *what)
 {
     fprintf(stderr, "%s:%d: %s\n", script, line, what);
@@ -201,7 +227,7 @@ static int run_script(RetroCore *core, TestController *pad, Run *run, const char
         char *hash = strchr(text, '#');
         if (hash)
             *hash = '\0';
-        char word[16] = "", file[200];
+        char word[16] = "", file[200], target[16] = "";
         unsigned n, x, y;
         int v;
         if (sscanf(text, "%15s", word) != 1)
@@ -218,6 +244,18 @@ static int run_script(RetroCore *core, TestController *pad, Run *run, const char
         } else if (sscanf(text, " input 0 joypad 0 y %d", &v) == 1) {
             pad->button_y = v != 0;
             retro_controller_emit_state_changed(RETRO_CONTROLLER(pad));
+        } else if (sscanf(text, " key %u %15s", &n, target) >= 1) {
+            if (!run->keyboard && gtk_init_check(NULL, NULL)) {
+                run->keyboard = shown_window();
+                run->other = shown_window();
+                retro_core_set_keyboard(core, run->keyboard);
+            }
+            if (!run->keyboard)
+                status = fail(script, line, "key needs a display");
+            else if (target[0] && strcmp(target, "other") != 0)
+                status = fail(script, line, "key V takes nothing or \"other\" after V");
+            else
+                send_key(strcmp(target, "other") == 0 ? run->other : run->keyboard, n);
         } else if (sscanf(text, " png %199s", file) == 1) {
             g_autoptr(GError) error = NULL;
             if (!run->last_frame) {
@@ -228,7 +266,7 @@ static int run_script(RetroCore *core, TestController *pad, Run *run, const char
                     status = fail(script, line, error->message);
             }
         } else {
-            status = fail(script, line, "not one of: run N, point X Y, input 0 joypad 0 y V, png FILE");
+            status = fail(script, line, "not one of: run N, point X Y, input 0 joypad 0 y V, png FILE, key V [other]");
         }
     }
     fclose(in);
@@ -275,6 +313,8 @@ int main(int argc, char **argv)
     int status = run_script(core, pad, &run, argv[2]);
     fclose(run.log);
     g_clear_object(&run.last_frame);
+    if (run.keyboard)
+        retro_core_set_keyboard(core, NULL);
     g_object_unref(core);
     g_object_unref(pad);
     return status;
