@@ -96,7 +96,10 @@ awk -v marks="$marks" '
         split(v["p0"], p0, ","); split(v["m00"], m0, ",")
         if (v["p1"] != "0,0,0" || v["count"] != 0) bad("pointer index 1 or POINTER_COUNT not 0")
         if (p0[3] == 1) ++pressed
-        if (f >= 10 && f <= at["outside"] && v["p0"] != "-32767,-32767,0") bad("pointer outside: not (-32767, -32767)")
+        # Before the pointer enters the window index 0 reads (-32767, -32767),
+        # but for (0, 0) in the frame after each 37 (sent in frames 3 and 4).
+        if (f <= at["outside"] && (f == 4 || f == 5) && v["p0"] != "0,0,0") bad("pointer after 37: not (0, 0)")
+        if (f <= at["outside"] && f != 4 && f != 5 && v["p0"] != "-32767,-32767,0") bad("pointer outside: not (-32767, -32767)")
         if (v["m01"] != v["m00"] || v["m10"] != v["m00"]) bad("mouse index 1 or port 1 differs from port 0")
         if (m0[3] != p0[3]) bad("mouse left is not pointer pressed")
         if (f > at["entered"] && f <= at["moved"] && (m0[1] != 0 || m0[2] != 0)) {
