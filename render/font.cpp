@@ -196,19 +196,26 @@ struct NibblePatterns {
     uint32_t pixels[16][4];
 };
 
-NibblePatterns patterns;
+// The window's texts take turns between a handful of colour pairs, so the
+// last few sets are kept, replaced in turn.
+constexpr int kPatternSets = 4;
+NibblePatterns pattern_sets[kPatternSets];
+int next_pattern_set = 0;
 
 const NibblePatterns &patterns_for(uint32_t fg, uint32_t bg)
 {
-    if (!patterns.made || patterns.fg != fg || patterns.bg != bg) {
-        for (unsigned v = 0; v < 16; ++v)
-            for (unsigned j = 0; j < 4; ++j)
-                patterns.pixels[v][j] = (v >> (3 - j)) & 1 ? fg : bg;
-        patterns.fg = fg;
-        patterns.bg = bg;
-        patterns.made = true;
-    }
-    return patterns;
+    for (const NibblePatterns &set : pattern_sets)
+        if (set.made && set.fg == fg && set.bg == bg)
+            return set;
+    NibblePatterns &set = pattern_sets[next_pattern_set];
+    next_pattern_set = (next_pattern_set + 1) % kPatternSets;
+    for (unsigned v = 0; v < 16; ++v)
+        for (unsigned j = 0; j < 4; ++j)
+            set.pixels[v][j] = (v >> (3 - j)) & 1 ? fg : bg;
+    set.fg = fg;
+    set.bg = bg;
+    set.made = true;
+    return set;
 }
 
 }  // namespace
@@ -281,8 +288,8 @@ void nk_retro_draw_text(Retro_Surface *surface, int16_t x, int16_t y, uint16_t w
     const int row_first = y < 0 ? 0 : y;
     const int row_end = y + 8 < surface->h ? y + 8 : surface->h;
 
-    const NibblePatterns &pat = patterns_for(fg, bg);
     const bool use_patterns = solid && gfx::shortcuts.text_patterns;
+    const NibblePatterns *pat = use_patterns ? &patterns_for(fg, bg) : nullptr;
 
     for (int n = 0; n < len; ++n) {
         const bool visible = !clip_empty && x + 7 >= clip.x && x <= clip.x + clip.w - 1 &&
@@ -298,8 +305,8 @@ void nk_retro_draw_text(Retro_Surface *surface, int16_t x, int16_t y, uint16_t w
                 uint32_t *row = reinterpret_cast<uint32_t *>(base + std::size_t(i) * surface->pitch);
                 const uint8_t bits = glyph[i - y];
                 if (use_patterns && whole_width) {
-                    memcpy(row + x, pat.pixels[bits >> 4], 4 * sizeof(uint32_t));
-                    memcpy(row + x + 4, pat.pixels[bits & 15], 3 * sizeof(uint32_t));
+                    memcpy(row + x, pat->pixels[bits >> 4], 4 * sizeof(uint32_t));
+                    memcpy(row + x + 4, pat->pixels[bits & 15], 3 * sizeof(uint32_t));
                 } else {
                     for (int j = col_first; j < col_end; ++j) {
                         const uint32_t word = (bits >> (7 - j)) & 1 ? fg : bg;
