@@ -98,17 +98,13 @@ struct ArcPen {
 
 }  // namespace
 
-int arcColor(Retro_Surface *dst, int16_t x, int16_t y, int16_t rad, int16_t start, int16_t end, uint32_t color)
-{
-    int settled = 0;
-    if (circleSettled(dst, x, y, rad, color, &settled))
-        return settled;
+namespace {
 
-    int a0 = start % 360, a1 = end % 360;
-    if (a0 < 0)
-        a0 += 360;
-    if (a1 < 0)
-        a1 += 360;
+// Every point of a one-pixel arc around (0, 0) in plotting order, handed to
+// plot(dx, dy). a0 and a1 are the angles in 0..359.
+template <typename Plot>
+void walkArc(int16_t rad, int a0, int a1, Plot plot)
+{
     const int startoct = a0 / 45, endoct = a1 / 45;
 
     // Octant k covers 45k..45k+45 degrees clockwise on the screen. The start
@@ -144,26 +140,25 @@ int arcColor(Retro_Surface *dst, int16_t x, int16_t y, int16_t rad, int16_t star
         }
     } while (oct != endoct);
 
-    ArcPen pen{dst, color, mapColor(dst->format, color), (color & 0xFF) == 0xFF, 0};
     int cx = 0, cy = rad, df = 1 - rad, d_e = 3, d_se = 5 - 2 * rad;
     while (cx <= cy) {
         if (cx > 0) {
-            if (drawoct & 4) pen.plot(x - cx, y + cy);
-            if (drawoct & 2) pen.plot(x + cx, y + cy);
-            if (drawoct & 32) pen.plot(x - cx, y - cy);
-            if (drawoct & 64) pen.plot(x + cx, y - cy);
+            if (drawoct & 4) plot(-cx, cy);
+            if (drawoct & 2) plot(cx, cy);
+            if (drawoct & 32) plot(-cx, -cy);
+            if (drawoct & 64) plot(cx, -cy);
         } else {
-            if (drawoct & 6) pen.plot(x, y + cy);
-            if (drawoct & 96) pen.plot(x, y - cy);
+            if (drawoct & 6) plot(0, cy);
+            if (drawoct & 96) plot(0, -cy);
         }
         if (cx > 0 && cx != cy) {
-            if (drawoct & 8) pen.plot(x - cy, y + cx);
-            if (drawoct & 1) pen.plot(x + cy, y + cx);
-            if (drawoct & 16) pen.plot(x - cy, y - cx);
-            if (drawoct & 128) pen.plot(x + cy, y - cx);
+            if (drawoct & 8) plot(-cy, cx);
+            if (drawoct & 1) plot(cy, cx);
+            if (drawoct & 16) plot(-cy, -cx);
+            if (drawoct & 128) plot(cy, -cx);
         } else if (cx == 0) {
-            if (drawoct & 24) pen.plot(x - cy, y);
-            if (drawoct & 129) pen.plot(x + cy, y);
+            if (drawoct & 24) plot(-cy, 0);
+            if (drawoct & 129) plot(cy, 0);
         }
         if (cx == stopval_start)
             drawoct ^= 1u << startoct;
@@ -182,6 +177,80 @@ int arcColor(Retro_Surface *dst, int16_t x, int16_t y, int16_t rad, int16_t star
         }
         cx++;
     }
+}
+
+// The points of the arcs drawn lately, around (0, 0): an arc depends only on
+// its radius and angles, and its points are plotted at centre plus offset,
+// so the corners of every rounded outline of one radius share them, with no
+// sin or cos and no octant bookkeeping.
+constexpr int kMaxCachedArcRadius = 32;
+constexpr int kMaxArcPoints = 8 * (kMaxCachedArcRadius + 2);
+constexpr int kArcEntries = 16;
+
+struct ArcPoints {
+    int16_t rad, start, end;  // the key: the radius and the angles in 0..359
+    int count;                // 0 for an unused entry
+    int8_t dx[kMaxArcPoints], dy[kMaxArcPoints];
+};
+
+struct ArcPointCache {
+    ArcPoints entries[kArcEntries];
+    int next;  // the entry a miss takes over, in turn
+};
+
+ArcPointCache arc_cache;
+
+// The cached points of an arc, made on a miss; null when they do not fit.
+const ArcPoints *arcPoints(int16_t rad, int a0, int a1)
+{
+    for (const ArcPoints &entry : arc_cache.entries)
+        if (entry.count > 0 && entry.rad == rad && entry.start == a0 && entry.end == a1)
+            return &entry;
+    ArcPoints *entry = &arc_cache.entries[arc_cache.next];
+    int count = 0;
+    bool fits = true;
+    walkArc(rad, a0, a1, [&](int dx, int dy) {
+        if (count == kMaxArcPoints) {
+            fits = false;
+            return;
+        }
+        entry->dx[count] = int8_t(dx);
+        entry->dy[count] = int8_t(dy);
+        count++;
+    });
+    entry->count = fits ? count : 0;
+    if (!fits || count == 0)
+        return nullptr;
+    entry->rad = rad;
+    entry->start = int16_t(a0);
+    entry->end = int16_t(a1);
+    arc_cache.next = (arc_cache.next + 1) % kArcEntries;
+    return entry;
+}
+
+}  // namespace
+
+int arcColor(Retro_Surface *dst, int16_t x, int16_t y, int16_t rad, int16_t start, int16_t end, uint32_t color)
+{
+    int settled = 0;
+    if (circleSettled(dst, x, y, rad, color, &settled))
+        return settled;
+
+    int a0 = start % 360, a1 = end % 360;
+    if (a0 < 0)
+        a0 += 360;
+    if (a1 < 0)
+        a1 += 360;
+
+    ArcPen pen{dst, color, mapColor(dst->format, color), (color & 0xFF) == 0xFF, 0};
+    if (shortcuts.arc_points && rad <= kMaxCachedArcRadius) {
+        if (const ArcPoints *points = arcPoints(rad, a0, a1)) {
+            for (int i = 0; i < points->count; i++)
+                pen.plot(x + points->dx[i], y + points->dy[i]);
+            return pen.result;
+        }
+    }
+    walkArc(rad, a0, a1, [&](int dx, int dy) { pen.plot(x + dx, y + dy); });
     return pen.result;
 }
 

@@ -9,6 +9,7 @@ namespace gfx {
 struct Shortcuts {
     bool text_patterns = true;  // glyph rows copied from 4-pixel patterns of the text's colours
     bool pie_spans = true;      // filled pies replayed from spans made once per radius and angles
+    bool arc_points = true;     // arcs replayed from points made once per radius and angles
 };
 
 extern Shortcuts shortcuts;

@@ -1,7 +1,7 @@
 // Random command lists drawn twice: with the renderer's shortcuts (the wide
-// stores, the fused clear, glyph patterns, cached pie spans) and with the
-// plain primitives (portable stores, a boxColor clear, a walk of every
-// command, glyphs bit by bit, pies from sin and cos). Every pixel must agree.
+// stores, the fused clear, glyph patterns, cached pie spans and arc points)
+// and with the plain primitives (portable stores, a boxColor clear, a walk
+// of every command, glyphs bit by bit, pies and arcs worked out per call). Every pixel must agree.
 // make test runs a fixed seed; make soak runs many more lists with
 // KELVANE_RENDER_DIFF_CASES and KELVANE_RENDER_DIFF_SEED.
 #include <gtest/gtest.h>
@@ -147,7 +147,7 @@ void draw_fast(Retro_Surface *s, nk_context *ctx)
 void draw_plain(Retro_Surface *s, nk_context *ctx)
 {
     gfx::use_store_width(gfx::StoreWidth::portable);
-    gfx::shortcuts = gfx::Shortcuts{false, false};
+    gfx::shortcuts = gfx::Shortcuts{false, false, false};
     gfx::boxColor(s, 0, 0, int16_t(s->w), int16_t(s->h), kClear);
     nk_retro_draw_commands(s, ctx, 0);
     gfx::use_store_width(gfx::widest_store_width());
