@@ -20,9 +20,12 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Architecture)" = "$arch" ] || problem "Architecture: $(field Architecture)"
 [ "$(field Section)" = games ] || problem "Section: $(field Section)"
 field Depends | grep -q '^libc6 ' || problem "Depends: $(field Depends)"
-# A summary line and a long description of its own.
-[ "$(field Description | wc -l)" -ge 3 ] || problem "the description has no long part"
-field Description | head -1 | grep -q libretro || problem "summary: $(field Description | head -1)"
+# A summary line and a long description of its own. Read whole first: under
+# pipefail, a reader that stops early can kill dpkg-deb with SIGPIPE.
+description=$(field Description)
+[ "$(printf '%s\n' "$description" | wc -l)" -ge 3 ] || problem "the description has no long part"
+summary=${description%%$'\n'*}
+[[ $summary == *libretro* ]] || problem "summary: $summary"
 
 core=usr/lib/$multiarch/libretro/kelvane_libretro.so
 info_dest=usr/share/libretro/info/kelvane_libretro.info
