@@ -93,24 +93,11 @@ void host_log(enum retro_log_level level, const char *fmt, ...)
         trace_line(active->trace, "log %d null", static_cast<int>(level));
         return;
     }
-    char small[1024];
+    std::string text;
     va_list args;
     va_start(args, fmt);
-    va_list again;
-    va_copy(again, args);
-    const int n = vsnprintf(small, sizeof(small), fmt, args);
+    format_text(text, fmt, args);
     va_end(args);
-    std::string text;
-    if (n < 0) {
-        text = "";
-    } else if (static_cast<size_t>(n) < sizeof(small)) {
-        text.assign(small, static_cast<size_t>(n));
-    } else {
-        std::vector<char> big(static_cast<size_t>(n) + 1);
-        vsnprintf(big.data(), big.size(), fmt, again);
-        text.assign(big.data(), static_cast<size_t>(n));
-    }
-    va_end(again);
     trace_line(active->trace, "log %d %s", static_cast<int>(level), quoted(text.c_str()).c_str());
 }
 

@@ -3,27 +3,38 @@
 #include <charconv>
 #include <cstdarg>
 
+bool format_text(std::string &out, const char *fmt, va_list args)
+{
+    // Most texts fit the stack buffer; a longer one is formatted again at
+    // its exact length.
+    char small[512];
+    va_list again;
+    va_copy(again, args);
+    const int n = vsnprintf(small, sizeof(small), fmt, args);
+    if (n < 0) {
+        out.clear();
+    } else if (static_cast<size_t>(n) < sizeof(small)) {
+        out.assign(small, static_cast<size_t>(n));
+    } else {
+        out.resize(static_cast<size_t>(n));
+        vsnprintf(out.data(), out.size() + 1, fmt, again);
+    }
+    va_end(again);
+    return n >= 0;
+}
+
 void trace_line(Trace &trace, const char *fmt, ...)
 {
-    // One write per line, so the stream can be unbuffered where line
-    // buffering does not exist (Windows) and still cost one call a line.
-    char small[512];
+    std::string line;
     va_list args;
     va_start(args, fmt);
-    const int n = vsnprintf(small, sizeof(small) - 1, fmt, args);
+    const bool ok = format_text(line, fmt, args);
     va_end(args);
-    if (n < 0)
+    if (!ok)
         return;
-    if (static_cast<size_t>(n) < sizeof(small) - 1) {
-        small[n] = '\n';
-        fwrite(small, 1, static_cast<size_t>(n) + 1, trace.out);
-        return;
-    }
-    std::string line(static_cast<size_t>(n) + 1, '\n');
-    va_start(args, fmt);
-    vsnprintf(line.data(), line.size(), fmt, args);
-    va_end(args);
-    line.back() = '\n';
+    // One write per line, so the stream can be unbuffered where line
+    // buffering does not exist (Windows) and still cost one call a line.
+    line += '\n';
     fwrite(line.data(), 1, line.size(), trace.out);
 }
 

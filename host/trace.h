@@ -3,6 +3,7 @@
 // trace lines share.
 #pragma once
 
+#include <cstdarg>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -19,6 +20,10 @@ struct Trace {
 #else
 #define TRACE_PRINTF_FORMAT printf
 #endif
+
+// printf into `out`, whatever the length; false (and `out` empty) when the
+// format cannot be carried out.
+bool format_text(std::string &out, const char *fmt, va_list args);
 
 // Writes one printf-formatted line and its newline.
 void trace_line(Trace &trace, const char *fmt, ...) __attribute__((format(TRACE_PRINTF_FORMAT, 2, 3)));
