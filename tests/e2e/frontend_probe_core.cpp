@@ -1,16 +1,21 @@
 // A tiny core that tells what a real frontend does with the calls Kelvane
 // relies on. It needs no content. It logs one line per environment answer
 // (`env 28 -> 0`), one line per frame of the input it read, and one per
-// keyboard callback. The e2e probe tests check those lines. It also sends
+// keyboard callback, with the thread it came on and where the frame was. The
+// e2e probe tests check those lines. It also sends
 // 37 and 32 on fixed frames, with a geometry that differs from the frames it
 // hands over, so the log shows which values the frontend keeps.
 //
 // Logs go through the log interface, or to stderr if it is refused. Lines
 // from before the interface is known (retro_set_environment comes first)
-// wait until retro_init.
+// wait until retro_init. A keyboard callback may come on any thread, so it
+// only records the key; the next retro_run logs it, on the frontend's run
+// thread, and no two threads ever write the log at once.
+#include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <thread>
 
 #include "core/retro_abi.h"
 
@@ -67,9 +72,68 @@ bool env(unsigned cmd, void *data, const char *extra = "")
     return ok;
 }
 
+// Where the run thread is when a key comes: outside retro_run, in it, or
+// inside one of the frontend's callbacks that retro_run calls.
+enum Place { between, in_run, in_poll, in_state, in_video };
+const char *const place_names[] = {"between", "run", "poll", "state", "video"};
+
+std::atomic<int> place{between};
+std::atomic<unsigned> current_frame;
+std::atomic<std::thread::id> run_thread;
+
+struct Key {
+    unsigned frame;
+    bool down;
+    unsigned keycode;
+    uint32_t character;
+    uint16_t modifiers;
+    bool on_run_thread;
+    int place;
+    std::atomic<bool> ready;
+};
+// Each callback takes the next slot; the run thread logs slots in order once
+// they are filled. A probe session types far fewer keys.
+Key keys[4096];
+std::atomic<unsigned> keys_taken;
+unsigned keys_logged;
+bool keys_lost_said;
+
 void probe_key(bool down, unsigned keycode, uint32_t character, uint16_t modifiers)
 {
-    say("key frame=%u down=%d code=%u char=%u mods=%u", frame, down ? 1 : 0, keycode, character, modifiers);
+    const unsigned slot = keys_taken.fetch_add(1);
+    if (slot >= sizeof keys / sizeof keys[0])
+        return;
+    Key &k = keys[slot];
+    k.frame = current_frame.load();
+    k.down = down;
+    k.keycode = keycode;
+    k.character = character;
+    k.modifiers = modifiers;
+    k.on_run_thread = std::this_thread::get_id() == run_thread.load();
+    k.place = place.load();
+    k.ready.store(true, std::memory_order_release);
+}
+
+void log_keys()
+{
+    const unsigned limit = sizeof keys / sizeof keys[0];
+    for (; keys_logged < limit && keys[keys_logged].ready.load(std::memory_order_acquire); ++keys_logged) {
+        const Key &k = keys[keys_logged];
+        say("key frame=%u down=%d code=%u char=%u mods=%u thread=%s at=%s", k.frame, k.down ? 1 : 0, k.keycode,
+            k.character, k.modifiers, k.on_run_thread ? "run" : "other", place_names[k.place]);
+    }
+    if (keys_taken.load() > limit && !keys_lost_said) {
+        say("keys lost: more than %u", limit);
+        keys_lost_said = true;
+    }
+}
+
+// The frontend's callbacks, marked so that a key knows where the frame was.
+void poll_input()
+{
+    place = in_poll;
+    input_poll_cb();
+    place = in_run;
 }
 
 const retro_keyboard_callback keyboard = {probe_key};
@@ -87,7 +151,10 @@ const retro_input_descriptor descriptors[] = {
 
 int16_t read_input(unsigned port, unsigned device, unsigned index, unsigned id)
 {
-    return input_state_cb(port, device, index, id);
+    place = in_state;
+    const int16_t value = input_state_cb(port, device, index, id);
+    place = in_run;
+    return value;
 }
 
 }  // namespace
@@ -150,12 +217,16 @@ PROBE_EXPORT bool retro_load_game(const struct retro_game_info *)
 
 PROBE_EXPORT void retro_run(void)
 {
+    run_thread = std::this_thread::get_id();
+    place = in_run;
     ++frame;
+    current_frame = frame;
+    log_keys();
     bool updated = true;  // a frontend that answers must say false: no variables were set
     const bool ok = environ_cb(RETRO_ENVIRONMENT_GET_VARIABLE_UPDATE, &updated);
     if (frame == 1)
         say("env %u -> %d updated=%d", RETRO_ENVIRONMENT_GET_VARIABLE_UPDATE, ok ? 1 : 0, updated ? 1 : 0);
-    input_poll_cb();
+    poll_input();
 
     // 37 with its own base and aspect, then with aspect 0 (256 / 160 = 1.6),
     // then 32 back to the first base, twice: each frame's size stays 320x240.
@@ -188,8 +259,11 @@ PROBE_EXPORT void retro_run(void)
 
     for (unsigned i = 0; i < width * height; ++i)
         pixels[i] = 0xff000000u | (frame & 0xff) << 8;
+    place = in_video;
     video_cb(pixels, width, height, width * 4);
+    place = in_run;
     audio_batch_cb(audio, 735);
+    place = between;
 }
 
 PROBE_EXPORT void retro_set_controller_port_device(unsigned, unsigned) {}

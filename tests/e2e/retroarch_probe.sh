@@ -78,8 +78,8 @@ env 17 -> 1 updated=0
 env 37 -> 1 aspect=2.0
 env 37 -> 1 aspect=0
 env 32 -> 1
-key frame=[0-9]+ down=1 code=100 char=100 mods=0
-key frame=[0-9]+ down=0 code=100 char=0 mods=0
+key frame=[0-9]+ down=1 code=100 char=100 mods=0 thread=run at=between
+key frame=[0-9]+ down=0 code=100 char=0 mods=0 thread=run at=between
 WANT
 
 # The input, frame by frame, against the marks taken before each step.

@@ -3,7 +3,8 @@
 #
 # The sourcing script sets work (the work directory, made empty here),
 # video_driver, input_driver, poll (input_poll_type_behavior) and, if it
-# likes, hint (said when RetroArch does not reach a status). Then:
+# likes, threaded (video_threaded, false unless set) and hint (said when
+# RetroArch does not reach a status). Then:
 #   start_xvfb; start_retroarch CORE; ... ; quit_retroarch
 # start_retroarch leaves the RetroArch window in wid, the log in log.
 
@@ -17,7 +18,7 @@ screen_w=1600 screen_h=1200
 
 rm -rf "$work" && mkdir -p "$work/home" "$work/shots"
 log=$work/retroarch.log
-xvfb_pid='' ra_pid='' hint=${hint:-}
+xvfb_pid='' ra_pid='' hint=${hint:-} threaded=${threaded:-false}
 cleanup() {
     local i
     if [ -n "$ra_pid" ] && kill "$ra_pid" 2>/dev/null; then
@@ -75,6 +76,7 @@ start_retroarch() {
     local core=$1
     cat > "$work/retroarch.cfg" <<CFG
 video_driver = "$video_driver"
+video_threaded = "$threaded"
 input_driver = "$input_driver"
 input_joypad_driver = "null"
 input_poll_type_behavior = "$poll"

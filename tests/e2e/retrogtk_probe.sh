@@ -33,10 +33,12 @@ failed=0
 fail() { echo "$*" >&2; failed=1; }
 
 # The key on the other window never comes; the one on the keyboard widget
-# comes down and up, the release with its character too.
+# comes down and up, the release with its character too, on the thread that
+# runs retro_run, between frames.
 if [ "$keyboard" = 1 ]; then
     keys=$(grep '^key ' probe.log || true)
-    want=$(printf '%s\n' "key frame=4 down=1 code=100 char=100 mods=0" "key frame=4 down=0 code=100 char=100 mods=0")
+    want=$(printf '%s\n' "key frame=4 down=1 code=100 char=100 mods=0 thread=run at=between" \
+                        "key frame=4 down=0 code=100 char=100 mods=0 thread=run at=between")
     [ "$keys" = "$want" ] || { printf 'retro-gtk handed the core these keys:\n%s\nnot:\n%s\n' "$keys" "$want" >&2; exit 1; }
     echo "retro-gtk handed the core the keys of its keyboard widget only"
     exit 0
