@@ -18,6 +18,15 @@ add_test(NAME retroarch_input_sdl2_poll_mode_1
                  ${CMAKE_CURRENT_BINARY_DIR}/retroarch_input/sdl2-poll1 1)
 set_tests_properties(retroarch_input_sdl2_poll_mode_1 PROPERTIES TIMEOUT 120)
 
+# Widths typed into the Width field with X keys while RetroArch's video
+# thread hands the keys over (video_threaded), in its default poll mode
+# (2, late): the core must log exactly kelvane-host's changes.
+add_test(NAME retroarch_input_keys_threaded
+         COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/retroarch_input.sh --script ${CMAKE_CURRENT_SOURCE_DIR}/retroarch_keys.kvs
+                 --threaded ${KELVANE_FOREIGN_CORE} $<TARGET_FILE:kelvane-host> $<TARGET_FILE:png_diff>
+                 ${CMAKE_CURRENT_BINARY_DIR}/retroarch_input/keys-threaded 2)
+set_tests_properties(retroarch_input_keys_threaded PROPERTIES TIMEOUT 120)
+
 # png_diff's --ignore, which the screenshots above rely on.
 add_test(NAME png_diff_ignores_a_rectangle
          COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/retroarch_input_ignore.sh ${KELVANE_FOREIGN_CORE}
@@ -31,3 +40,25 @@ add_test(NAME retroarch_probe
          COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/retroarch_probe.sh $<TARGET_FILE:frontend_probe_libretro>
                  ${CMAKE_CURRENT_BINARY_DIR}/retroarch_probe)
 set_tests_properties(retroarch_probe PROPERTIES TIMEOUT 120)
+
+# Which thread of RetroArch calls the keyboard callback, and where the thread
+# that runs retro_run is at that moment, for its video and input drivers
+# (probe core, digits typed on the window). Poll mode 2 (late) is
+# RetroArch's default. NAME|DRIVERS THREADED POLL_MODE WANT
+set(RETROARCH_KEY_THREADS
+  "gl_x_threaded|gl-x true 2 other:during"
+  "gl_x|gl-x false 2 run:between"
+  "gl_sdl2_threaded|gl-sdl2 true 2 other:during"
+  "sdl2|sdl2 false 2 run:state"
+  "sdl2_threaded|sdl2 true 2 run:state"
+  "sdl2_poll_mode_1|sdl2 false 1 run:poll")
+foreach(row IN LISTS RETROARCH_KEY_THREADS)
+  string(REPLACE "|" ";" fields "${row}")
+  list(GET fields 0 name)
+  list(GET fields 1 args)
+  separate_arguments(args)
+  add_test(NAME retroarch_probe_keys_${name}
+           COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/retroarch_probe_keys.sh $<TARGET_FILE:frontend_probe_libretro>
+                   ${CMAKE_CURRENT_BINARY_DIR}/retroarch_probe_keys/${name} ${args})
+  set_tests_properties(retroarch_probe_keys_${name} PROPERTIES TIMEOUT 120)
+endforeach()

@@ -1,26 +1,33 @@
 #!/usr/bin/env bash
 # Runs the core in RetroArch under Xvfb and clicks the window's arrows with a
-# real X pointer moved and pressed by xdotool. It plays a kelvane-host script
-# (retroarch_input.kvs; with --walk a generated walk to 2048x2048): the steps
-# go to RetroArch as pointer moves and button presses, each "#>" line waits
-# for its text in RetroArch's log, and each png is a screenshot that must equal
-# kelvane-host's frame of the same script, but for the cursor's box.
+# real X pointer moved and pressed by xdotool, and types on it with X keys. It
+# plays a kelvane-host script (retroarch_input.kvs; with --walk a generated
+# walk to 2048x2048, with --script another one): the steps go to RetroArch as
+# pointer moves, button presses and keys, each "#>" line waits for its text in
+# RetroArch's log, and each png is a screenshot that must equal kelvane-host's
+# frame of the same script, but for the cursor's box. At the end RetroArch's
+# log must hold the core's change lines of kelvane-host's trace, no more.
 #
-# usage: retroarch_input.sh [--walk] [--drivers gl|sdl2] CORE HOST PNG_DIFF WORKDIR POLL_MODE
+# usage: retroarch_input.sh [--walk | --script KVS] [--drivers gl|sdl2] [--threaded]
+#                           CORE HOST PNG_DIFF WORKDIR POLL_MODE
 #   POLL_MODE is RetroArch's input_poll_type_behavior: 0 early, 1 normal, 2 late.
 #   --drivers: the video and input drivers, gl with x (default) or sdl2 with sdl2.
+#   --threaded: video_threaded on, so the video thread hands over the keys.
 set -Eeuo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 
 usage() {
-    echo "usage: retroarch_input.sh [--walk] [--drivers gl|sdl2] CORE HOST PNG_DIFF WORKDIR POLL_MODE" >&2
+    echo "usage: retroarch_input.sh [--walk | --script KVS] [--drivers gl|sdl2] [--threaded]" \
+         "CORE HOST PNG_DIFF WORKDIR POLL_MODE" >&2
     exit 2
 }
-walk=0 drivers=gl
+walk=0 drivers=gl script=$here/retroarch_input.kvs threaded=false
 while [ $# -gt 0 ]; do
     case $1 in
         --walk) walk=1; shift ;;
+        --script) [ $# -ge 2 ] || usage; script=$(realpath "$2"); shift 2 ;;
         --drivers) [ $# -ge 2 ] || usage; drivers=$2; shift 2 ;;
+        --threaded) threaded=true; shift ;;
         -*) usage ;;
         *) break ;;
     esac
@@ -63,8 +70,6 @@ write_walk() {
 if [ "$walk" = 1 ]; then
     script=$work/walk.kvs
     write_walk > "$script"
-else
-    script=$here/retroarch_input.kvs
 fi
 
 # kelvane-host first: its frames are what RetroArch's screenshots must equal.
@@ -157,8 +162,31 @@ check_frame() {
     fail "screenshot $work/retroarch-$name differs from kelvane-host's: $(cat "$work/png_diff.txt")"
 }
 
+# A run of key lines goes out as one xdotool call with no delay between
+# keys: a burst that reaches the core while it runs frames.
+burst=()
+key_step() {
+    local dir code name
+    read -r _ dir code _ <<< "$1"
+    case $code in
+        4[89] | 5[0-7]) name=$((code - 48)) ;;
+        271) name=KP_Enter ;;
+        8) name=BackSpace ;;
+        13) fail "$script: RetroArch keeps Return (the joypad's Start) from the core outside game focus: use 271, the keypad's Enter" ;;
+        *) fail "$script: not a key retroarch_input.sh types: $1" ;;
+    esac
+    burst+=("key$dir" --delay 0 "$name")
+}
+send_burst() {
+    [ ${#burst[@]} -gt 0 ] || return 0
+    xdotool "${burst[@]}"
+    say "typed $((${#burst[@]} / 4)) key events in one burst"
+    burst=()
+}
+
 px=0 py=0 lx=0 ly=0 changes=0
 while IFS= read -r line <&4; do
+    case $line in 'key '*) ;; *) send_burst ;; esac
     case $line in
         '#> '*)
             wait_log "${line#'#> '}"
@@ -182,9 +210,11 @@ while IFS= read -r line <&4; do
             sleep 0.1
             ;;
         'png '*) check_frame "${line#png }" ;;
+        'key down '* | 'key up '*) key_step "$line" ;;
         *) fail "$script: not a step retroarch_input.sh plays: $line" ;;
     esac
 done 4< "$script"
+send_burst
 
 window_size
 say "quitting; the window is ${WIDTH}x${HEIGHT}"
@@ -192,4 +222,9 @@ quit_retroarch
 
 logged=$(grep -acE '\[Environ\]: (SET_GEOMETRY|SET_SYSTEM_AV_INFO):' "$log" || true)
 [ "$logged" -eq "$changes" ] || fail "retroarch logged $logged size and timing changes, the script expects $changes"
-say "retroarch ($video_driver/$input_driver, poll mode $poll) applied all $changes changes of $(basename "$script")"
+# The core's own lines: a key lost or given twice would change a value.
+sed -n 's/^\[libretro INFO\] \(\[KELVANE\] Resolution changed .*\)$/\1/p' "$log" > "$work/changes.txt"
+sed -n 's/^log 1 "\(\[KELVANE\] Resolution changed .*\)\\n"$/\1/p' "$work/host/trace.txt" > "$work/host/changes.txt"
+cmp -s "$work/host/changes.txt" "$work/changes.txt" ||
+    fail "retroarch's log has other changes than kelvane-host's trace: $(diff "$work/host/changes.txt" "$work/changes.txt" | head -6)"
+say "retroarch ($video_driver/$input_driver, video_threaded $threaded, poll mode $poll) applied all $changes changes of $(basename "$script"), as kelvane-host did"
