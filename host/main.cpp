@@ -27,6 +27,9 @@ const char usage_text[] =
     "  --png-frame N     the frame --png saves (default: the last frame)\n"
     "  --lenient-input   answer input queries from the script as it is now, even\n"
     "                    without a poll (default: from what the core's last poll saw)\n"
+    "  --key-thread MODE how key commands reach the core until the script says\n"
+    "                    otherwise: off (default), between, poll or free, as the\n"
+    "                    script command keythread\n"
     "  --help            show this text\n"
     "The script and trace formats are described in host/README.md.\n";
 
@@ -38,6 +41,7 @@ struct Options {
     long long frames = -1;
     long long png_frame = 0;
     bool lenient_input = false;
+    KeyDelivery key_delivery = KeyDelivery::Main;
 };
 
 void fail(const std::string &message) { fprintf(stderr, "kelvane-host: %s\n", message.c_str()); }
@@ -66,7 +70,7 @@ int parse_options(int argc, char **argv, Options &o)
             continue;
         }
         const bool takes_value = arg == "--core" || arg == "--script" || arg == "--frames" || arg == "--trace" ||
-                                 arg == "--png" || arg == "--png-frame";
+                                 arg == "--png" || arg == "--png-frame" || arg == "--key-thread";
         if (!takes_value) {
             fail("unknown option \"" + arg + "\" (see --help)");
             return 2;
@@ -84,6 +88,11 @@ int parse_options(int argc, char **argv, Options &o)
             o.trace = value;
         } else if (arg == "--png") {
             o.png = value;
+        } else if (arg == "--key-thread") {
+            if (!parse_key_delivery(value, o.key_delivery)) {
+                fail(std::string("--key-thread: \"") + value + "\" is not off, between, poll or free");
+                return 2;
+            }
         } else if (arg == "--frames") {
             if (!parse_count(value, 0, o.frames)) {
                 fail(std::string("--frames: \"") + value + "\" is not a frame count");
@@ -151,6 +160,7 @@ int main(int argc, char **argv)
     session.png_path = options.png;
     session.png_frame = options.png_frame;
     session.lenient_input = options.lenient_input;
+    session.key_delivery = options.key_delivery;
 
     std::string error;
     if (!open_core(options.core, session.core, error)) {

@@ -36,6 +36,12 @@ const Name lightgun_ids[] = {
     {"aux_c", 8},    {"dpad_up", 9},    {"dpad_down", 10},  {"dpad_left", 11},  {"dpad_right", 12},
     {"screen_x", 13}, {"screen_y", 14}, {"is_offscreen", 15}, {"reload", 16},
 };
+const Name key_deliveries[] = {
+    {"off", static_cast<unsigned>(KeyDelivery::Main)},
+    {"between", static_cast<unsigned>(KeyDelivery::Between)},
+    {"poll", static_cast<unsigned>(KeyDelivery::Poll)},
+    {"free", static_cast<unsigned>(KeyDelivery::Free)},
+};
 const Name analog_indexes[] = {{"left", 0}, {"right", 1}, {"button", 2}};
 const Name analog_ids[] = {{"x", 0}, {"y", 1}};
 const Name pointer_ids[] = {{"x", 0}, {"y", 1}, {"pressed", 2}, {"count", 3}};
@@ -273,6 +279,13 @@ struct Parser {
                 c.modifiers = static_cast<uint16_t>(v);
             }
             c.op = Op::Key;
+        } else if (op == "keythread") {
+            if (!count(1, 1, "keythread off|between|poll|free|wait"))
+                return false;
+            c.flag = words[1] == "wait";
+            if (!c.flag && !parse_key_delivery(words[1], c.key_delivery))
+                return fail("keythread: expected off, between, poll, free or wait, got \"" + words[1] + "\"");
+            c.op = Op::KeyThread;
         } else if (op == "clock") {
             if (!count(2, 2, "clock set|step|auto MICROSECONDS"))
                 return false;
@@ -347,6 +360,15 @@ const char *device_name(unsigned device)
         if (n.value == device)
             return n.name;
     return nullptr;
+}
+
+bool parse_key_delivery(const std::string &word, KeyDelivery &delivery)
+{
+    unsigned value = 0;
+    if (!find_name(key_deliveries, word, value))
+        return false;
+    delivery = static_cast<KeyDelivery>(value);
+    return true;
 }
 
 bool parse_script(FILE *in, const std::string &name, Script &script, std::string &error)

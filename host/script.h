@@ -22,6 +22,7 @@ enum class Op {
     Input,         // input table entry
     Once,          // input value for the next frame only
     Key,           // keyboard event; flag: down
+    KeyThread,     // how key events reach the core from now on (key_delivery); flag: only wait for the key thread
     ClockSet,      // clock = number
     ClockStep,     // clock += number
     ClockAuto,     // clock += number after every frame
@@ -29,6 +30,14 @@ enum class Op {
     TraceQueries,  // flag: trace every input query
     Point,         // pointer index `input.index` onto surface pixel (pixel_x, pixel_y); flag: also pressed
     Lift,          // pointer index `input.index` no longer pressed
+};
+
+// Which thread calls the core's keyboard callback for a key command, and when.
+enum class KeyDelivery {
+    Main,     // the script's thread, at once, between frames
+    Between,  // the key thread, at once; the script waits for it, so still between frames
+    Poll,     // the key thread, inside the core's next input_poll call, which waits for it
+    Free,     // the key thread, as soon as it can, while the script goes on running frames
 };
 
 struct InputKey {
@@ -55,6 +64,7 @@ struct Command {
     unsigned keycode = 0;   // Key
     uint32_t character = 0;
     uint16_t modifiers = 0;
+    KeyDelivery key_delivery = KeyDelivery::Main;  // KeyThread
     std::string path;       // Png
     unsigned pixel_x = 0, pixel_y = 0;  // Point
 };
@@ -70,3 +80,7 @@ bool parse_script(FILE *in, const std::string &name, Script &script, std::string
 
 // Name of a libretro device number for the trace ("joypad"), or null.
 const char *device_name(unsigned device);
+
+// The key delivery that a keythread word (off, between, poll, free) names;
+// false for any other word.
+bool parse_key_delivery(const std::string &word, KeyDelivery &delivery);

@@ -328,11 +328,65 @@ int16_t scripted_value(const Session &s, const InputKey &key)
     return it != s.once.end() ? it->second : lookup(s.inputs, key);
 }
 
+// ---- keys -----------------------------------------------------------------------
+
+void trace_key(Session &s, const KeyEvent &e, const char *suffix)
+{
+    trace_line(s.trace, "key %s keycode=%u character=%u modifiers=%u%s", e.down ? "down" : "up", e.keycode,
+               e.character, e.modifiers, suffix);
+}
+
+// On the key thread: the only host code that runs there, with the log
+// interface if the core's callback logs.
+void deliver_on_key_thread(const KeyEvent &e)
+{
+    trace_key(*active, e, " thread=key");
+    e.callback(e.down, e.keycode, e.character, e.modifiers);
+}
+
+// Hands the keys waiting for a poll to the key thread.
+void hand_poll_keys(Session &s)
+{
+    for (const KeyEvent &e : s.keys_for_poll)
+        key_thread_hand(s.key_thread, e);
+    s.keys_for_poll.clear();
+}
+
+// Every key made so far delivered, those waiting for a poll now: before the
+// core's callback may go away, and whenever the script asks.
+void settle_keys(Session &s)
+{
+    hand_poll_keys(s);
+    key_thread_wait(s.key_thread);
+}
+
+void send_key(Session &s, const KeyEvent &e)
+{
+    switch (s.key_delivery) {
+    case KeyDelivery::Main:
+        trace_key(s, e, "");
+        e.callback(e.down, e.keycode, e.character, e.modifiers);
+        return;
+    case KeyDelivery::Between:
+        key_thread_hand(s.key_thread, e);
+        key_thread_wait(s.key_thread);
+        return;
+    case KeyDelivery::Poll:
+        s.keys_for_poll.push_back(e);
+        return;
+    case KeyDelivery::Free:
+        key_thread_hand(s.key_thread, e);
+        return;
+    }
+}
+
 void host_input_poll(void)
 {
     Session &s = *active;
     ++s.polls;
     trace_line(s.trace, "input poll");
+    if (!s.keys_for_poll.empty())
+        settle_keys(s);
     s.latched = s.inputs;
     for (const auto &[key, value] : s.once)
         s.latched[key] = value;
@@ -441,6 +495,7 @@ void load_game(Session &s)
 
 void unload_game(Session &s)
 {
+    settle_keys(s);
     call(s, "retro_unload_game");
     s.core.unload_game();
     done(s, "retro_unload_game");
@@ -449,6 +504,7 @@ void unload_game(Session &s)
 
 void deinit_core(Session &s)
 {
+    settle_keys(s);
     call(s, "retro_deinit");
     s.core.deinit();
     done(s, "retro_deinit");
@@ -532,6 +588,13 @@ bool run_frame(Session &s, std::string &error)
     return true;
 }
 
+void set_key_delivery(Session &s, KeyDelivery delivery)
+{
+    s.key_delivery = delivery;
+    if (delivery != KeyDelivery::Main)
+        key_thread_start(s.key_thread, deliver_on_key_thread);
+}
+
 bool calls_core(Op op)
 {
     switch (op) {
@@ -613,17 +676,20 @@ bool execute(Session &s, const Command &c, std::string &why)
                 return false;
         return true;
     }
-    case Op::Key:
+    case Op::Key: {
         if (!need_started("key"))
             return false;
-        if (!s.keyboard) {
-            trace_line(s.trace, "key %s keycode=%u character=%u modifiers=%u -> dropped: no keyboard callback",
-                       c.flag ? "down" : "up", c.keycode, c.character, c.modifiers);
-            return true;
-        }
-        trace_line(s.trace, "key %s keycode=%u character=%u modifiers=%u", c.flag ? "down" : "up", c.keycode,
-                   c.character, c.modifiers);
-        s.keyboard(c.flag, c.keycode, c.character, c.modifiers);
+        const KeyEvent e{s.keyboard, c.flag, c.keycode, c.character, c.modifiers};
+        if (!e.callback)
+            trace_key(s, e, " -> dropped: no keyboard callback");
+        else
+            send_key(s, e);
+        return true;
+    }
+    case Op::KeyThread:
+        settle_keys(s);
+        if (!c.flag)
+            set_key_delivery(s, c.key_delivery);
         return true;
     case Op::Refuse:
         s.refused.insert(static_cast<unsigned>(c.number));
@@ -702,6 +768,7 @@ bool run_session(Session &s, const Script &script, std::string &error)
         if (c.op == Op::Init)
             s.auto_start = false;
 
+    set_key_delivery(s, s.key_delivery);
     bool ok = true;
     for (const Command &c : script.commands) {
         std::string why;
@@ -730,6 +797,7 @@ bool run_session(Session &s, const Script &script, std::string &error)
         }
     }
     close_core(s);
+    key_thread_stop(s.key_thread);
     fflush(s.trace.out);
     return ok;
 }

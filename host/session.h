@@ -10,6 +10,7 @@
 
 #include "core/retro_abi.h"
 #include "host/core_library.h"
+#include "host/key_thread.h"
 #include "host/script.h"
 #include "host/trace.h"
 
@@ -49,6 +50,9 @@ struct Session {
     int64_t clock_auto = 0;       // added after every frame
 
     retro_keyboard_event_t keyboard = nullptr;
+    KeyDelivery key_delivery = KeyDelivery::Main;  // keythread, or --key-thread before the script
+    std::vector<KeyEvent> keys_for_poll;           // keythread poll: what the next input_poll delivers
+    KeyThread key_thread;
     unsigned pixel_format = RETRO_PIXEL_FORMAT_0RGB1555;  // libretro's default until 10 is accepted
     retro_system_av_info av{};    // what the core last reported
     bool have_av = false;
