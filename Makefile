@@ -7,7 +7,7 @@ NUKLEAR_DIR ?=
 CMAKE_NK := $(if $(NUKLEAR_DIR),-DNUKLEAR_DIR=$(abspath $(NUKLEAR_DIR)))
 export NUKLEAR_DIR
 
-.PHONY: all bootstrap release test test-clang deb aarch64 soak demo docs bench install clean
+.PHONY: all bootstrap release test test-tsan test-clang deb aarch64 soak demo docs bench install clean
 
 all: release
 
@@ -28,6 +28,19 @@ test: release deb
 	      -DKELVANE_DEB_BUILD=$(abspath $(DEBBLD)) $(CMAKE_NK)
 	cmake --build $(TESTBLD) -j $(JOBS)
 	cd $(TESTBLD) && ctest --output-on-failure -j $(JOBS)
+
+# The core and the unit tests under ThreadSanitizer: the race test (keys from
+# other threads while frames run) and the tests of the keyboard and the entry
+# points. Fewer race trials than in `test`: ThreadSanitizer finds a race from
+# the order of accesses, not from a trial that goes wrong, and runs the frames
+# about ten times slower. Any report fails the run.
+TSANBLD := $(BUILD)/tsan
+TSAN_RACE_TRIALS ?= 300
+test-tsan: bootstrap
+	cmake -S . -B $(TSANBLD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVANE_TSAN=ON -DKELVANE_BENCH=OFF $(CMAKE_NK)
+	cmake --build $(TSANBLD) -j $(JOBS) --target kelvane_libretro kelvane_unit_tests kelvane_race_test
+	TSAN_OPTIONS=halt_on_error=1 KELVANE_RACE_TRIALS=$(TSAN_RACE_TRIALS) $(TSANBLD)/tests/race/kelvane_race_test
+	TSAN_OPTIONS=halt_on_error=1 $(TSANBLD)/tests/kelvane_unit_tests --gtest_filter='Keyboard*:Lifecycle*'
 
 # The Debian package, kelvane_<version>_<arch>.deb in $(DEBBLD): a release
 # build for the prefix /usr, so the core goes to /usr/lib/<multiarch>/libretro.

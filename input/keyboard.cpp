@@ -1,14 +1,9 @@
 #include "input/keyboard.h"
 
+#include <atomic>
+
 #include "core/state.h"
 #include "gui/nk.h"
-
-uint32_t inp_keydown_queue[INP_QUEUE_SIZE];
-uint32_t inp_keyup_queue[INP_QUEUE_SIZE];
-uint32_t inp_char_queue[INP_QUEUE_SIZE];
-uint32_t inp_keydown_num;
-uint32_t inp_keyup_num;
-uint32_t inp_char_num;
 
 struct retro_keyboard_callback kc = {keyboard_event};
 
@@ -72,14 +67,76 @@ uint32_t key_char(unsigned keycode, bool shift)
     return 0;
 }
 
-// Appends unless the queue is full; false when the entry was dropped.
-bool queue_push(uint32_t *queue, uint32_t *num, uint32_t value)
+// The ring holds the entries of all three queues, at most 3 x 16 between
+// two keyboard steps, so 64 slots are never overrun. Positions count modulo
+// 2^17 and share the state word with the three 5-bit counts:
+//   bits 0-4 key presses, 5-9 key releases, 10-14 characters, 15-31 next position.
+constexpr uint32_t RING_SIZE = 64;
+constexpr uint32_t COUNT_BITS = 5;
+constexpr uint32_t COUNT_MASK = (1u << COUNT_BITS) - 1;
+constexpr uint32_t POS_SHIFT = 3 * COUNT_BITS;
+constexpr uint32_t POS_MASK = (1u << (32 - POS_SHIFT)) - 1;
+constexpr uint32_t ENTRY_QUEUE_SHIFT = 24;
+static_assert(RING_SIZE >= 3 * INP_QUEUE_SIZE && INP_QUEUE_SIZE <= COUNT_MASK);
+
+// A slot's stamp is its position + 1 once its entry is written for that
+// position; a stamp from an earlier lap never matches.
+struct ring_slot {
+    std::atomic<uint32_t> entry;  // queue << ENTRY_QUEUE_SHIFT | key or code point
+    std::atomic<uint32_t> stamp;
+};
+
+ring_slot inp_key_ring[RING_SIZE];
+std::atomic<uint32_t> inp_key_state;
+// The oldest position not yet handed over; only the keyboard step moves it.
+uint32_t inp_key_head;
+
+uint32_t count_shift(inp_queue queue) { return static_cast<uint32_t>(queue) * COUNT_BITS; }
+
+ring_slot &slot_at(uint32_t pos) { return inp_key_ring[pos % RING_SIZE]; }
+
+// Appends value to one queue, then second if it is not 0 (no Nuklear key is)
+// and the first left room; what does not fit is dropped. The slots are reserved together with
+// the count, so a full queue drops the newest entries whatever other threads do.
+void queue_push(inp_queue queue, uint32_t value, uint32_t second = 0)
 {
-    if (*num >= INP_QUEUE_SIZE)
-        return false;
-    queue[(*num)++] = value;
-    return true;
+    const uint32_t wanted = second ? 2 : 1;
+    const uint32_t shift = count_shift(queue);
+    uint32_t state = inp_key_state.load(std::memory_order_relaxed);
+    uint32_t taken;
+    // Acquire: the slots reserved here were read by the step that freed them.
+    do {
+        const uint32_t room = INP_QUEUE_SIZE - ((state >> shift) & COUNT_MASK);
+        if (room == 0)
+            return;
+        taken = wanted < room ? wanted : room;
+    } while (!inp_key_state.compare_exchange_weak(state, state + (taken << shift) + (taken << POS_SHIFT),
+                                                  std::memory_order_acquire, std::memory_order_relaxed));
+    const uint32_t values[2] = {value, second};
+    for (uint32_t i = 0; i < taken; ++i) {
+        const uint32_t pos = ((state >> POS_SHIFT) + i) & POS_MASK;
+        ring_slot &slot = slot_at(pos);
+        slot.entry.store(static_cast<uint32_t>(queue) << ENTRY_QUEUE_SHIFT | values[i], std::memory_order_relaxed);
+        slot.stamp.store(pos + 1, std::memory_order_release);
+    }
 }
+
+// The position after the last written slot that follows head without a gap.
+// A slot reserved by an event still being queued ends the run, so what comes
+// after it, from this thread or another, waits for a later step with it.
+uint32_t written_end(uint32_t head)
+{
+    uint32_t pos = head;
+    for (uint32_t n = 0; n < RING_SIZE; ++n) {
+        if (slot_at(pos).stamp.load(std::memory_order_acquire) != pos + 1)
+            break;
+        pos = (pos + 1) & POS_MASK;
+    }
+    return pos;
+}
+
+uint32_t entry_queue(uint32_t entry) { return entry >> ENTRY_QUEUE_SHIFT; }
+uint32_t entry_value(uint32_t entry) { return entry & ((1u << ENTRY_QUEUE_SHIFT) - 1); }
 
 } // namespace
 
@@ -95,13 +152,15 @@ void keyboard_event(bool down, unsigned keycode, uint32_t character, uint16_t ke
             continue;
         const enum nk_keys k = ctrl ? row.ctrl : row.plain;
         if (down) {
-            queue_push(inp_keydown_queue, &inp_keydown_num, k);
+            queue_push(INP_KEYDOWN_QUEUE, k);
             return;
         }
         // Ctrl may have changed since the press, so a two-variant key releases
         // both of its keys and the GUI never keeps either one held.
-        if (queue_push(inp_keyup_queue, &inp_keyup_num, k) && row.plain != row.ctrl)
-            queue_push(inp_keyup_queue, &inp_keyup_num, ctrl ? row.plain : row.ctrl);
+        if (row.plain != row.ctrl)
+            queue_push(INP_KEYUP_QUEUE, k, ctrl ? row.plain : row.ctrl);
+        else
+            queue_push(INP_KEYUP_QUEUE, k);
         return;
     }
 
@@ -109,27 +168,57 @@ void keyboard_event(bool down, unsigned keycode, uint32_t character, uint16_t ke
         for (const shortcut_map &row : SHORTCUT_TABLE) {
             if (row.ch != ch)
                 continue;
-            queue_push(down ? inp_keydown_queue : inp_keyup_queue, down ? &inp_keydown_num : &inp_keyup_num,
-                       row.key);
+            queue_push(down ? INP_KEYDOWN_QUEUE : INP_KEYUP_QUEUE, row.key);
             return;
         }
     }
 
     if (down && ch >= 32)
-        queue_push(inp_char_queue, &inp_char_num, ch);
+        queue_push(INP_CHAR_QUEUE, ch);
 }
 
 void inp_keyboard_step(void)
 {
+    const uint32_t head = inp_key_head;
+    const uint32_t end = written_end(head);
+    uint32_t handed[3] = {0, 0, 0};
+
     // Presses before releases: a key pressed and released within one frame
     // shows as clicked in this frame and still ends up released.
-    for (uint32_t i = 0; i < inp_keydown_num; ++i)
-        nk_input_key(&retro.ctx, static_cast<enum nk_keys>(inp_keydown_queue[i]), 1);
-    for (uint32_t i = 0; i < inp_keyup_num; ++i)
-        nk_input_key(&retro.ctx, static_cast<enum nk_keys>(inp_keyup_queue[i]), 0);
-    for (uint32_t i = 0; i < inp_char_num; ++i)
-        nk_input_unicode(&retro.ctx, inp_char_queue[i]);
-    inp_keydown_num = 0;
-    inp_keyup_num = 0;
-    inp_char_num = 0;
+    for (uint32_t pass = INP_KEYDOWN_QUEUE; pass <= INP_CHAR_QUEUE; ++pass) {
+        for (uint32_t pos = head; pos != end; pos = (pos + 1) & POS_MASK) {
+            const uint32_t entry = slot_at(pos).entry.load(std::memory_order_relaxed);
+            if (entry_queue(entry) != pass)
+                continue;
+            if (pass == INP_CHAR_QUEUE)
+                nk_input_unicode(&retro.ctx, entry_value(entry));
+            else
+                nk_input_key(&retro.ctx, static_cast<enum nk_keys>(entry_value(entry)), pass == INP_KEYDOWN_QUEUE);
+            ++handed[pass];
+        }
+    }
+
+    // Release: the slots handed over are read before another push may reuse them.
+    inp_key_head = end;
+    inp_key_state.fetch_sub(handed[INP_KEYDOWN_QUEUE] << count_shift(INP_KEYDOWN_QUEUE) |
+                                handed[INP_KEYUP_QUEUE] << count_shift(INP_KEYUP_QUEUE) |
+                                handed[INP_CHAR_QUEUE] << count_shift(INP_CHAR_QUEUE),
+                            std::memory_order_release);
+}
+
+uint32_t inp_queue_entries(inp_queue queue, uint32_t out[INP_QUEUE_SIZE])
+{
+    const uint32_t end = written_end(inp_key_head);
+    uint32_t n = 0;
+    for (uint32_t pos = inp_key_head; pos != end && n < INP_QUEUE_SIZE; pos = (pos + 1) & POS_MASK) {
+        const uint32_t entry = slot_at(pos).entry.load(std::memory_order_relaxed);
+        if (entry_queue(entry) == queue)
+            out[n++] = entry_value(entry);
+    }
+    return n;
+}
+
+uint32_t inp_queue_num(inp_queue queue)
+{
+    return (inp_key_state.load(std::memory_order_relaxed) >> count_shift(queue)) & COUNT_MASK;
 }

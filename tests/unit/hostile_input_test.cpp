@@ -65,14 +65,15 @@ TEST(HostileInput, TenThousandFramesInEachMode)
                 const uint16_t mods = rng() % 4 == 0 ? 0xFFFF : static_cast<uint16_t>(rng() & 0x7F);
                 h.keyboard(rng() & 1, code, rng(), mods);
             }
-            ASSERT_LE(inp_keydown_num, 16u);
-            ASSERT_LE(inp_keyup_num, 16u);
-            ASSERT_LE(inp_char_num, 16u);
+            ASSERT_LE(inp_queue_num(INP_KEYDOWN_QUEUE), 16u);
+            ASSERT_LE(inp_queue_num(INP_KEYUP_QUEUE), 16u);
+            ASSERT_LE(inp_queue_num(INP_CHAR_QUEUE), 16u);
 
             h.clear_records();
             retro_run();
 
-            ASSERT_EQ(inp_keydown_num + inp_keyup_num + inp_char_num, 0u);
+            ASSERT_EQ(inp_queue_num(INP_KEYDOWN_QUEUE) + inp_queue_num(INP_KEYUP_QUEUE) + inp_queue_num(INP_CHAR_QUEUE),
+                      0u);
             ASSERT_EQ(h.video.size(), 1u);
             ASSERT_EQ(h.video[0].width, av.base_width);
             ASSERT_EQ(h.video[0].height, av.base_height);

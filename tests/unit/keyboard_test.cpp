@@ -20,32 +20,42 @@ constexpr uint16_t CTRL = RETROKMOD_CTRL;
 constexpr uint16_t CTRL_SHIFT = RETROKMOD_CTRL | RETROKMOD_SHIFT;
 constexpr uint16_t ALL_MODS = 0xFFFF;
 
-Entries keydowns() { return Entries(inp_keydown_queue, inp_keydown_queue + inp_keydown_num); }
-Entries keyups() { return Entries(inp_keyup_queue, inp_keyup_queue + inp_keyup_num); }
-Entries chars() { return Entries(inp_char_queue, inp_char_queue + inp_char_num); }
+Entries queued(inp_queue queue)
+{
+    uint32_t out[INP_QUEUE_SIZE];
+    return Entries(out, out + inp_queue_entries(queue, out));
+}
+Entries keydowns() { return queued(INP_KEYDOWN_QUEUE); }
+Entries keyups() { return queued(INP_KEYUP_QUEUE); }
+Entries chars() { return queued(INP_CHAR_QUEUE); }
+uint32_t queued_total()
+{
+    return inp_queue_num(INP_KEYDOWN_QUEUE) + inp_queue_num(INP_KEYUP_QUEUE) + inp_queue_num(INP_CHAR_QUEUE);
+}
 
 void press(unsigned key, uint16_t mods = NONE) { keyboard_event(true, key, 0, mods); }
 void release(unsigned key, uint16_t mods = NONE) { keyboard_event(false, key, 0, mods); }
 
+// A keyboard step whose input the test does not look at.
 void empty_queues()
 {
-    inp_keydown_num = 0;
-    inp_keyup_num = 0;
-    inp_char_num = 0;
+    nk_input_begin(&retro.ctx);
+    inp_keyboard_step();
+    nk_input_end(&retro.ctx);
 }
 
 class Keyboard : public testing::Test {
 protected:
     void SetUp() override
     {
-        empty_queues();
         ASSERT_TRUE(gui_create());
+        empty_queues();
     }
     void TearDown() override
     {
+        empty_queues();
         gui_release_context();
         gui_release_font();
-        empty_queues();
     }
 
     // One frame's share of input, as the frame driver runs it.
@@ -54,9 +64,7 @@ protected:
         nk_input_begin(&retro.ctx);
         inp_keyboard_step();
         nk_input_end(&retro.ctx);
-        EXPECT_EQ(inp_keydown_num, 0u);
-        EXPECT_EQ(inp_keyup_num, 0u);
-        EXPECT_EQ(inp_char_num, 0u);
+        EXPECT_EQ(queued_total(), 0u);
     }
 
     static const nk_key &key(nk_keys k) { return retro.ctx.input.keyboard.keys[k]; }
@@ -209,8 +217,8 @@ TEST_F(Keyboard, TwoVariantReleaseIntoAlmostFullQueue)
     for (int i = 0; i < 15; ++i)
         release(RETROK_TAB);
     release(RETROK_LEFT, CTRL);
-    EXPECT_EQ(inp_keyup_num, 16u);
-    EXPECT_EQ(inp_keyup_queue[15], uint32_t{NK_KEY_TEXT_WORD_LEFT});
+    EXPECT_EQ(keyups().size(), 16u);
+    EXPECT_EQ(keyups().back(), uint32_t{NK_KEY_TEXT_WORD_LEFT});
 
     // With no room at all, neither variant goes in.
     release(RETROK_HOME);
@@ -231,18 +239,18 @@ TEST_F(Keyboard, FloodBetweenFrames)
     for (int i = 0; i < 20000; ++i) {
         const unsigned keycode = (i % 7 == 0) ? extremes[rng() % 6] : rng() % 512;
         keyboard_event(rng() & 1, keycode, rng(), static_cast<uint16_t>(rng()));
-        ASSERT_LE(inp_keydown_num, 16u);
-        ASSERT_LE(inp_keyup_num, 16u);
-        ASSERT_LE(inp_char_num, 16u);
+        ASSERT_LE(inp_queue_num(INP_KEYDOWN_QUEUE), 16u);
+        ASSERT_LE(inp_queue_num(INP_KEYUP_QUEUE), 16u);
+        ASSERT_LE(inp_queue_num(INP_CHAR_QUEUE), 16u);
     }
-    EXPECT_EQ(inp_keydown_num, 16u);
-    EXPECT_EQ(inp_keyup_num, 16u);
-    EXPECT_EQ(inp_char_num, 16u);
+    ASSERT_EQ(keydowns().size(), 16u);
+    ASSERT_EQ(keyups().size(), 16u);
+    ASSERT_EQ(chars().size(), 16u);
     for (uint32_t i = 0; i < 16; ++i) {
-        EXPECT_LT(inp_keydown_queue[i], uint32_t{NK_KEY_MAX});
-        EXPECT_LT(inp_keyup_queue[i], uint32_t{NK_KEY_MAX});
-        EXPECT_GE(inp_char_queue[i], 32u);
-        EXPECT_LE(inp_char_queue[i], 122u);
+        EXPECT_LT(keydowns()[i], uint32_t{NK_KEY_MAX});
+        EXPECT_LT(keyups()[i], uint32_t{NK_KEY_MAX});
+        EXPECT_GE(chars()[i], 32u);
+        EXPECT_LE(chars()[i], 122u);
     }
     frame();
     EXPECT_EQ(alloc_hook::count(), 0);
