@@ -43,12 +43,17 @@ xdotool windowfocus "$wid"
 # 1 ms a key, then one burst with no delay at all. Return is the joypad's
 # Start in RetroArch's default binds, and outside game focus RetroArch keeps
 # a bound key from the keyboard callback: of the two Enter keys only the
-# keypad's reaches the core.
+# keypad's reaches the core. The sdl2 video driver's window (SDL's own event
+# handling) puts a release after the next key's press, and on a busy machine
+# loses one now and then, when keys come a millisecond apart: its keys go
+# 12 ms apart.
 typed=0123456789876543210123456789876543210123456789
 burst=(1 2 3 Return 4 5 KP_Enter 6 7 8 9 0)
-xdotool type --delay 1 "$typed"
-xdotool type --delay 1 "$typed"
-xdotool key --delay 0 "${burst[@]}"
+apart=1 burst_apart=0
+[ "$video_driver" != sdl2 ] || apart=12 burst_apart=12
+xdotool type --delay "$apart" "$typed"
+xdotool type --delay "$apart" "$typed"
+xdotool key --delay "$burst_apart" "${burst[@]}"
 # The RETROK_ codes that must come, in order.
 codes=()
 for key in $(echo "$typed$typed" | fold -w1) "${burst[@]}"; do
@@ -67,8 +72,7 @@ done
 quit_retroarch
 
 sed -n 's/^\[libretro INFO\] //p' "$log" > "$work/probe.log"
-# Presses in the order typed, releases too, each after its own press. With
-# the sdl2 video driver a release can come after the next key's press.
+# Presses in the order typed, releases too, each after its own press.
 awk -v codes="${codes[*]}" '
     BEGIN { n = split(codes, code, " ") }
     $1 == "key" {
