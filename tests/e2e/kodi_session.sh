@@ -1,8 +1,9 @@
 # Sourced by the Kodi tests: Xvfb, a Kodi with a private home in it, driven
 # through JSON-RPC over its web server, and its log.
 #
-# The sourcing script sets work (the work directory, made empty here) and
-# kodi_bin (Kodi's kodi.bin). Then:
+# The sourcing script sets work (the work directory, made empty here),
+# kodi_bin (Kodi's kodi.bin) and, if it likes, x_screen (a failure then
+# saves the screen). Then:
 #   start_xvfb; add_addon ADDON_DIR CORE [ID]; start_kodi; start_game ID
 #   ... ; quit_kodi
 # The log is $log; wait_log waits for a line in it.
@@ -32,6 +33,9 @@ trap 'echo "FAIL: line $LINENO: $BASH_COMMAND exited with $?" >&2' ERR
 
 fail() {
     say "FAIL: $*" >&2
+    if [ -n "${x_screen:-}" ] && [ -n "$xvfb_pid" ] && "$x_screen" png "$work/screen.png"; then
+        echo "the screen at the failure: $work/screen.png" >&2
+    fi
     if [ -f "$log" ]; then
         echo "--- the end of $log:" >&2
         tail -25 "$log" >&2
