@@ -103,7 +103,7 @@ awk -v marks="$marks" -v id="$id" '
     function ms(    t) { split($2, t, ":"); return (t[1] * 3600 + t[2] * 60 + t[3]) * 1000 }
     BEGIN { while ((getline line < marks) > 0) { split(line, m, " "); at[m[1]] = m[2] } }
     { now = ms(); sub(/^.* AddOnLog: /, ""); if ($1 != id ":") next; $1 = ""; $0 = substr($0, 2) }
-    $1 == "set_controller_port_device" { ports = ports " " $2 "," $3 }
+    $1 == "set_controller_port_device" { ports = ports " " $2 "," $3; if (frames) bad("set_controller_port_device after the first frame") }
     $1 == "serialize_size" { ++serialize_sizes; if (frames) bad("serialize_size after the first frame") }
     $1 == "env" && $2 == 37 && $4 != 0 { bad("37 answered true") }
     $1 == "env" && $2 == 32 && $5 == "fps=30" { fps30_at = frames }
