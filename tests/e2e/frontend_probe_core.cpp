@@ -182,8 +182,10 @@ PROBE_EXPORT void retro_run(void)
         retro_system_av_info av = {{width, height, width, height, 4.0f / 3.0f}, {60.0, 44100.0}};
         env(RETRO_ENVIRONMENT_SET_SYSTEM_AV_INFO, &av);
     }
+    // The frames' own base, unlike 37's above: Kodi shows 320x240 frames
+    // under a base of 256x160 black at times.
     if (send_30fps.exchange(false)) {
-        retro_system_av_info av = {{256, 160, width, height, 2.0f}, {30.0, 44100.0}};
+        retro_system_av_info av = {{width, height, width, height, 2.0f}, {30.0, 44100.0}};
         env(RETRO_ENVIRONMENT_SET_SYSTEM_AV_INFO, &av, " fps=30 aspect=2.0");
     }
 

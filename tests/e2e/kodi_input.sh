@@ -12,7 +12,9 @@ here=$(cd "$(dirname "$0")" && pwd)
 kodi_bin=$1 addon=$2 wrapper=$3 x_screen=$4 work=$6
 export KELVANE_WRAPPED_CORE=$(realpath "$4")
 x_screen=$(realpath "$5")
-id=game.libretro.kelvane
+# An id of its own: the package test may have installed game.libretro.kelvane
+# for all of Kodi meanwhile.
+id=game.libretro.kelvane.input
 source "$here/kodi_session.sh"
 
 last_frame() {
@@ -41,7 +43,7 @@ click() {
 }
 
 start_xvfb
-add_addon "$addon" "$wrapper"
+add_addon "$addon" "$wrapper" "$id"
 start_kodi
 start_game "$id"
 # The wrapper's clicks come in frames 2 to 5.

@@ -67,7 +67,7 @@ wait_log ',1 m01='
 xdotool mouseup 1
 wait_log ' m00=0,0,0 '
 
-# 32 at 30 fps, with a base and an aspect ratio of its own, 70 frames after it.
+# 32 at 30 fps, with an aspect ratio of its own, 70 frames after it.
 xdotool key f
 wait_log 'env 32 -> 1 fps=30 aspect=2.0'
 wait_frames 70
