@@ -6,7 +6,8 @@
 # saves the screen). Then:
 #   start_xvfb; add_addon ADDON_DIR CORE [ID]; start_kodi; start_game ID
 #   ... ; quit_kodi
-# The log is $log; wait_log waits for a line in it.
+# The log is $log; wait_log waits for a line in it. KODI_DEBUG=--debug in the
+# environment makes Kodi log at its debug level.
 
 for tool in Xvfb xdotool curl; do
     command -v "$tool" >/dev/null || { echo "$tool is not installed (scripts/bootstrap installs it)" >&2; exit 1; }
