@@ -3,7 +3,7 @@
 # of its own add-on folder, behind a wrapper core that picks Kelvane's
 # virtual mouse in its first frames. Then the X mouse moves the cursor onto
 # the Width + arrow and clicks it, and clicks the Width value and types 800
-# and clicks beside it; each change must come as Kelvane's log line in
+# and Return; each change must come as Kelvane's log line in
 # kodi.log and as a picture of the new width's aspect ratio on the screen.
 # usage: kodi_input.sh KODI_BIN ADDON_DIR WRAPPER_CORE KELVANE_CORE X_SCREEN WORKDIR
 set -Eeuo pipefail
@@ -63,16 +63,13 @@ click
 wait_log '[KELVANE] Resolution changed 640x480 @ 60.000Hz AR: 1.33333 => 672x480 @ 60.000Hz AR: 1.33333'
 wait_picture 672 480
 # A click on the value (460, 96) edits it with its text selected; 8, 0, 0
-# replace it, and a click beside the field applies it (Return would open
-# Kodi's game menu).
+# replace it, and Return applies it.
 xdotool mousemove 460 96
 wait_frames 5
 click
-xdotool key 8 0 0
-wait_frames 5
-xdotool mousemove 560 420
-wait_frames 5
-click
+before=$(wc -l < "$log")
+xdotool key 8 0 0 Return
+matched=$before
 wait_log '[KELVANE] Resolution changed 672x480 @ 60.000Hz AR: 1.40000 => 800x480 @ 60.000Hz AR: 1.40000'
 wait_picture 800 480
 quit_kodi
