@@ -117,6 +117,14 @@ windows: bootstrap
 	      -DKELVANE_TESTS=OFF -DKELVANE_BENCH=OFF $(CMAKE_NK)
 	cmake --build $(WINBLD) -j $(JOBS)
 
+# Kelvane as a Kodi game add-on, for a Kodi without the Debian packages:
+# the folder $(RELEASE)/kodi-addon/game.libretro.kelvane to drop into Kodi's
+# add-ons directory, and $(RELEASE)/game.libretro.kelvane-<version>.zip for
+# Kodi's "Install from zip file".
+.PHONY: kodi-addon
+kodi-addon: release
+	cmake --build $(RELEASE) --target kodi_addon
+
 demo: release
 	scripts/demo $(RELEASE) $(BUILD)/demo
 

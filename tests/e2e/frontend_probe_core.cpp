@@ -2,9 +2,11 @@
 // relies on. It needs no content. It logs one line per environment answer
 // (`env 28 -> 0`), one line per frame of the input it read, and one per
 // keyboard callback, with the thread it came on and where the frame was. The
-// e2e probe tests check those lines. It also sends
-// 37 and 32 on fixed frames, with a geometry that differs from the frames it
-// hands over, so the log shows which values the frontend keeps.
+// e2e probe tests check those lines. It also sends 37 and 32 on fixed frames,
+// with a geometry that differs from the frames it hands over, so the log
+// shows which values the frontend keeps. Two keys
+// steer it: "p" stops its input_poll calls (does input still change?), "f"
+// sends 32 with 30 fps (does the frontend's loop follow?).
 //
 // Logs go through the log interface, or to stderr if it is refused. Lines
 // from before the interface is known (retro_set_environment comes first)
@@ -31,6 +33,8 @@ retro_input_state_t input_state_cb;
 retro_log_printf_t log_cb;
 retro_perf_get_time_usec_t time_cb;
 unsigned frame, set_environment_calls;
+// Set by the keyboard callback, which a frontend may call from another thread.
+std::atomic<bool> polling{true}, send_30fps{false};
 
 // The frames are always this size; 37 and 32 announce other bases.
 constexpr unsigned width = 320, height = 240;
@@ -100,6 +104,10 @@ bool keys_lost_said;
 
 void probe_key(bool down, unsigned keycode, uint32_t character, uint16_t modifiers)
 {
+    if (down && keycode == 'p')
+        polling = false;
+    if (down && keycode == 'f')
+        send_30fps = true;
     const unsigned slot = keys_taken.fetch_add(1);
     if (slot >= sizeof keys / sizeof keys[0])
         return;
@@ -222,11 +230,15 @@ PROBE_EXPORT void retro_run(void)
     ++frame;
     current_frame = frame;
     log_keys();
-    bool updated = true;  // a frontend that answers must say false: no variables were set
+    // A frontend that answers must say false, as no variables were set: the
+    // first frame starts from true, the others from false ("upd" below).
+    bool updated = frame == 1;
     const bool ok = environ_cb(RETRO_ENVIRONMENT_GET_VARIABLE_UPDATE, &updated);
     if (frame == 1)
         say("env %u -> %d updated=%d", RETRO_ENVIRONMENT_GET_VARIABLE_UPDATE, ok ? 1 : 0, updated ? 1 : 0);
-    poll_input();
+    const bool poll = polling;
+    if (poll)
+        poll_input();
 
     // 37 with its own base and aspect, then with aspect 0 (256 / 160 = 1.6),
     // then 32 back to the first base, twice: each frame's size stays 320x240.
@@ -240,22 +252,35 @@ PROBE_EXPORT void retro_run(void)
         retro_system_av_info av = {{width, height, width, height, 4.0f / 3.0f}, {60.0, 44100.0}};
         env(RETRO_ENVIRONMENT_SET_SYSTEM_AV_INFO, &av);
     }
+    // The frames' own base, unlike 37's above: Kodi shows 320x240 frames
+    // under a base of 256x160 black at times.
+    if (send_30fps.exchange(false)) {
+        retro_system_av_info av = {{width, height, width, height, 2.0f}, {30.0, 44100.0}};
+        env(RETRO_ENVIRONMENT_SET_SYSTEM_AV_INFO, &av, " fps=30 aspect=2.0");
+    }
 
     const int y = read_input(0, RETRO_DEVICE_JOYPAD, 0, RETRO_DEVICE_ID_JOYPAD_Y);
     const int mask = read_input(0, RETRO_DEVICE_JOYPAD, 0, 256);
-    int p[2][3], m[3][3];
+    int p[2][3], m[4][3];
     for (unsigned i = 0; i < 2; ++i)
         for (unsigned id = 0; id < 3; ++id)
             p[i][id] = read_input(0, RETRO_DEVICE_POINTER, i, id);  // x, y, pressed
     const int count = read_input(0, RETRO_DEVICE_POINTER, 0, 3);  // POINTER_COUNT
-    const unsigned mouse_at[3][2] = {{0, 0}, {0, 1}, {1, 0}};    // port, index
-    for (unsigned i = 0; i < 3; ++i)
+    // Port 0 index 0 read again last: does a read change what comes next?
+    const unsigned mouse_at[4][2] = {{0, 0}, {0, 1}, {1, 0}, {0, 0}};  // port, index
+    for (unsigned i = 0; i < 4; ++i)
         for (unsigned id = 0; id < 3; ++id)
             m[i][id] = read_input(mouse_at[i][0], RETRO_DEVICE_MOUSE, mouse_at[i][1], id);  // x, y, left
+    int a[2][2];
+    for (unsigned i = 0; i < 2; ++i)
+        for (unsigned id = 0; id < 2; ++id)
+            a[i][id] = read_input(0, RETRO_DEVICE_ANALOG, i, id);  // left, right stick: x, y
     const long long t = time_cb ? static_cast<long long>(time_cb()) : -1;
-    say("in frame=%u y=%d mask=%d p0=%d,%d,%d p1=%d,%d,%d count=%d m00=%d,%d,%d m01=%d,%d,%d m10=%d,%d,%d t=%lld",
+    say("in frame=%u y=%d mask=%d p0=%d,%d,%d p1=%d,%d,%d count=%d m00=%d,%d,%d m01=%d,%d,%d m10=%d,%d,%d "
+        "m00b=%d,%d,%d a=%d,%d,%d,%d t=%lld upd=%d poll=%d",
         frame, y, mask, p[0][0], p[0][1], p[0][2], p[1][0], p[1][1], p[1][2], count, m[0][0], m[0][1], m[0][2],
-        m[1][0], m[1][1], m[1][2], m[2][0], m[2][1], m[2][2], t);
+        m[1][0], m[1][1], m[1][2], m[2][0], m[2][1], m[2][2], m[3][0], m[3][1], m[3][2], a[0][0], a[0][1], a[1][0], a[1][1], t,
+        updated ? 1 : 0, poll ? 1 : 0);
 
     for (unsigned i = 0; i < width * height; ++i)
         pixels[i] = 0xff000000u | (frame & 0xff) << 8;
@@ -266,9 +291,16 @@ PROBE_EXPORT void retro_run(void)
     place = between;
 }
 
-PROBE_EXPORT void retro_set_controller_port_device(unsigned, unsigned) {}
+PROBE_EXPORT void retro_set_controller_port_device(unsigned port, unsigned device)
+{
+    say("set_controller_port_device port=%u device=%u", port, device);
+}
 PROBE_EXPORT void retro_reset(void) {}
-PROBE_EXPORT size_t retro_serialize_size(void) { return 0; }
+PROBE_EXPORT size_t retro_serialize_size(void)
+{
+    say("serialize_size");
+    return 0;
+}
 PROBE_EXPORT bool retro_serialize(void *, size_t) { return false; }
 PROBE_EXPORT bool retro_unserialize(const void *, size_t) { return false; }
 PROBE_EXPORT void retro_cheat_reset(void) {}

@@ -9,7 +9,9 @@
 #     frame it shows is shown whole ("hash=..." stands for the hash pattern
 #     of a video line);
 #   - every script saves exactly one frame, NAME.png, which the guide shows
-#     as images/NAME.png, and every image the guide shows exists.
+#     as images/NAME.png, and every image the guide shows exists;
+#   - every test that a row of "Measured in real frontends" names in its last
+#     cell is a test of tests/ (a name with * stands for several).
 #
 # usage: check_guide.sh GUIDE.md   (scripts/ and images/ lie beside it)
 set -uo pipefail
@@ -135,5 +137,23 @@ done
 while read -r image; do
     [ -f "$docs/$image" ] || problem "the guide shows $image, which does not exist"
 done <"$work/IMAGES"
+
+# The tests' names as globs: a CMake variable in a name matches anything.
+mapfile -t defined < <(grep -rhoE 'add_test\(NAME [^ )]+' "$docs/../tests" | sed -E 's/^add_test\(NAME //; s/\$\{[^}]*\}/*/g')
+rows=$(awk '/^## / { inside = ($0 == "## Measured in real frontends") } inside && /^\| / && !/^\|---/' "$guide")
+[ -n "$rows" ] || problem "the guide has no \"Measured in real frontends\" table"
+while IFS= read -r row; do
+    cell=${row% |}
+    cell=${cell##*|}
+    [[ $cell == *'`'* ]] || continue  # the header
+    for name in $(grep -oE '`[^`]+`' <<<"$cell" | tr -d '`'); do
+        found=0
+        for d in "${defined[@]}"; do
+            # shellcheck disable=SC2053 # both sides are globs on purpose
+            if [[ $name == $d || $d == $name ]]; then found=1; break; fi
+        done
+        [ $found = 1 ] || problem "the table names the test $name, which tests/ does not define"
+    done
+done <<<"$rows"
 
 exit $failed

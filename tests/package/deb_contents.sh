@@ -1,64 +1,98 @@
 #!/usr/bin/env bash
-# Unpacks the Debian package into a scratch root (dpkg -x) and checks its
-# control fields and that it holds exactly the core and the info file where
-# Debian's RetroArch looks, and the licence, each owned by root with its mode.
-# usage: deb_contents.sh DEB VERSION ARCH MULTIARCH INFO_FILE WORKDIR
+# Unpacks the Debian packages into a scratch root (dpkg -x) and checks their
+# control fields and that they hold exactly their files, each owned by root
+# with its mode: the core and the info file where Debian's RetroArch looks;
+# the Kodi add-on where Debian's Kodi game add-ons are, its library a link
+# to the core; and each its licence and changelog.
+# usage: deb_contents.sh DEB KODI_DEB VERSION ARCH MULTIARCH INFO_FILE ADDON_DIR WORKDIR
 set -uo pipefail
-deb=$1 version=$2 arch=$3 multiarch=$4 info=$5 work=$6
+deb=$1 kodi_deb=$2 version=$3 arch=$4 multiarch=$5 info=$6 addon=$7 work=$8
 
 failed=0
 problem() {
     echo "FAIL: $*" >&2
     failed=1
 }
-[ -f "$deb" ] || { echo "FAIL: no package $deb (make deb builds it)" >&2; exit 1; }
-[ "$(basename "$deb")" = "kelvane_${version}_${arch}.deb" ] || problem "package file name $(basename "$deb")"
+# A package's control fields (PACKAGE, DEPENDS: a pattern of its Depends,
+# SUMMARY: one of its summary) and its entries with their modes and owners,
+# as dpkg will install them; its licence and changelog; then it is unpacked
+# into $work.
+check_package() {
+    local deb=$1 package=$2 depends=$3 summary_has=$4 entries=$5 field description summary listed changelog
+    [ -f "$deb" ] || { echo "FAIL: no package $deb (make deb builds it)" >&2; exit 1; }
+    [ "$(basename "$deb")" = "${package}_${version}_${arch}.deb" ] || problem "package file name $(basename "$deb")"
+    for field in "Package $package" "Version $version" "Architecture $arch" "Section games"; do
+        [ "$(dpkg-deb -f "$deb" "${field%% *}")" = "${field#* }" ] ||
+            problem "$package: ${field%% *}: $(dpkg-deb -f "$deb" "${field%% *}")"
+    done
+    [[ $(dpkg-deb -f "$deb" Depends) =~ $depends ]] || problem "$package: Depends: $(dpkg-deb -f "$deb" Depends)"
+    # A summary line and a long description of its own. Read whole first:
+    # under pipefail, a reader that stops early can kill dpkg-deb with SIGPIPE.
+    description=$(dpkg-deb -f "$deb" Description)
+    [ "$(printf '%s\n' "$description" | wc -l)" -ge 3 ] || problem "$package: the description has no long part"
+    summary=${description%%$'\n'*}
+    [[ $summary == *"$summary_has"* ]] || problem "$package: summary: $summary"
 
-field() { dpkg-deb -f "$deb" "$1"; }
-[ "$(field Package)" = kelvane ] || problem "Package: $(field Package)"
-[ "$(field Version)" = "$version" ] || problem "Version: $(field Version)"
-[ "$(field Architecture)" = "$arch" ] || problem "Architecture: $(field Architecture)"
-[ "$(field Section)" = games ] || problem "Section: $(field Section)"
-field Depends | grep -q '^libc6 ' || problem "Depends: $(field Depends)"
-# A summary line and a long description of its own. Read whole first: under
-# pipefail, a reader that stops early can kill dpkg-deb with SIGPIPE.
-description=$(field Description)
-[ "$(printf '%s\n' "$description" | wc -l)" -ge 3 ] || problem "the description has no long part"
-summary=${description%%$'\n'*}
-[[ $summary == *libretro* ]] || problem "summary: $summary"
+    entries+="
+drwxr-xr-x root/root ./usr/share/
+drwxr-xr-x root/root ./usr/share/doc/
+drwxr-xr-x root/root ./usr/share/doc/$package/
+-rw-r--r-- root/root ./usr/share/doc/$package/changelog.gz
+-rw-r--r-- root/root ./usr/share/doc/$package/copyright"
+    listed=$(dpkg-deb -c "$deb" | awk '{print $1, $2, $6}' | sort)
+    if [ "$listed" != "$(sort <<<"$entries")" ]; then
+        problem "$package: the package's files differ from the expected ones:"
+        diff <(sort <<<"$entries") <(echo "$listed") >&2
+    fi
+    dpkg -x "$deb" "$work" || { echo "FAIL: dpkg -x $deb failed" >&2; exit 1; }
+    grep -q '^License: Expat' "$work/usr/share/doc/$package/copyright" || problem "$package: the copyright file names no licence"
+    changelog=$(gzip -dc "$work/usr/share/doc/$package/changelog.gz")
+    [[ ${changelog%%$'\n'*} == "$package ($version) "* ]] || problem "$package: changelog: ${changelog%%$'\n'*}"
+}
 
 core=usr/lib/$multiarch/libretro/kelvane_libretro.so
 info_dest=usr/share/libretro/info/kelvane_libretro.info
-copyright=usr/share/doc/kelvane/copyright
+kodi_share=usr/share/kodi/addons/game.libretro.kelvane
+kodi_lib=usr/lib/$multiarch/kodi/addons/game.libretro.kelvane
 
-# Every entry with its mode and owner, as dpkg will install it.
-expected="drwxr-xr-x root/root ./usr/
+rm -rf "$work" && mkdir -p "$work"
+check_package "$deb" kelvane '^libc6 ' libretro "drwxr-xr-x root/root ./usr/
 drwxr-xr-x root/root ./usr/lib/
 drwxr-xr-x root/root ./usr/lib/$multiarch/
 drwxr-xr-x root/root ./usr/lib/$multiarch/libretro/
 -rw-r--r-- root/root ./$core
-drwxr-xr-x root/root ./usr/share/
-drwxr-xr-x root/root ./usr/share/doc/
-drwxr-xr-x root/root ./usr/share/doc/kelvane/
--rw-r--r-- root/root ./$copyright
 drwxr-xr-x root/root ./usr/share/libretro/
 drwxr-xr-x root/root ./usr/share/libretro/info/
 -rw-r--r-- root/root ./$info_dest"
-listed=$(dpkg-deb -c "$deb" | awk '{print $1, $2, $6}' | sort)
-if [ "$listed" != "$(sort <<<"$expected")" ]; then
-    problem "the package's files differ from the expected ones:"
-    diff <(sort <<<"$expected") <(echo "$listed") >&2
-fi
+check_package "$kodi_deb" kodi-game-libretro-kelvane "^kelvane \\(= $version\\), kodi-game-libretro$" Kodi \
+    "drwxr-xr-x root/root ./usr/
+drwxr-xr-x root/root ./usr/lib/
+drwxr-xr-x root/root ./usr/lib/$multiarch/
+drwxr-xr-x root/root ./usr/lib/$multiarch/kodi/
+drwxr-xr-x root/root ./usr/lib/$multiarch/kodi/addons/
+drwxr-xr-x root/root ./$kodi_lib/
+lrwxrwxrwx root/root ./$kodi_lib/kelvane_libretro.so
+drwxr-xr-x root/root ./usr/share/kodi/
+drwxr-xr-x root/root ./usr/share/kodi/addons/
+drwxr-xr-x root/root ./$kodi_share/
+-rw-r--r-- root/root ./$kodi_share/addon.xml
+drwxr-xr-x root/root ./$kodi_share/resources/
+-rw-r--r-- root/root ./$kodi_share/resources/buttonmap.xml
+-rw-r--r-- root/root ./$kodi_share/resources/topology.xml"
 
-rm -rf "$work" && mkdir -p "$work"
-dpkg -x "$deb" "$work" || { echo "FAIL: dpkg -x failed" >&2; exit 1; }
 cmp -s "$work/$info_dest" "$info" || problem "the packaged info file differs from $info"
-grep -q '^License: Expat' "$work/$copyright" || problem "the copyright file names no licence"
+# The add-on's link leads to the core of the other package; its files are
+# the build's add-on folder, which the Kodi tests run.
+[ "$(realpath -m "$work/$kodi_lib/kelvane_libretro.so")" = "$work/$core" ] ||
+    problem "the add-on's library links to $(readlink "$work/$kodi_lib/kelvane_libretro.so"), not to the core"
+for file in addon.xml resources/buttonmap.xml resources/topology.xml; do
+    cmp -s "$work/$kodi_share/$file" "$addon/$file" || problem "the packaged $file differs from $addon/$file"
+done
 grep -q 'license = "MIT"' "$work/$info_dest" || problem "the info file's licence is not MIT"
 # The core as packaged: stripped, and exporting only the libretro entry points.
 readelf -h "$work/$core" | grep -q 'Type: *DYN' || problem "$core is not a shared object"
 ! readelf -S "$work/$core" | grep -q '\.symtab' || problem "$core is not stripped"
 exports=$(nm -D --defined-only "$work/$core" | awk '{print $3}')
 [ -n "$exports" ] && ! grep -v '^retro_' <<<"$exports" >/dev/null || problem "$core exports more than retro_*"
-[ $failed -eq 0 ] && echo "package $(basename "$deb") holds the core, the info file and the licence"
+[ $failed -eq 0 ] && echo "$(basename "$deb") holds the core and its info file, $(basename "$kodi_deb") the Kodi add-on"
 exit $failed

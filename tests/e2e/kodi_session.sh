@@ -1,0 +1,211 @@
+# Sourced by the Kodi tests: Xvfb, a Kodi with a private home in it, driven
+# through JSON-RPC over its web server, and its log.
+#
+# The sourcing script sets work (the work directory, made empty here),
+# kodi_bin (Kodi's kodi.bin) and, if it likes, x_screen (a failure then
+# saves the screen). Then:
+#   start_xvfb; add_addon ADDON_DIR CORE [ID]; start_kodi; start_game ID
+#   ... ; quit_kodi
+# The log is $log; wait_log waits for a line in it. KODI_DEBUG=--debug in the
+# environment makes Kodi log at its debug level.
+
+for tool in Xvfb xdotool curl; do
+    command -v "$tool" >/dev/null || { echo "$tool is not installed (scripts/bootstrap installs it)" >&2; exit 1; }
+done
+[ -x "$kodi_bin" ] || { echo "no $kodi_bin: kodi is not installed (scripts/bootstrap installs it)" >&2; exit 1; }
+
+# Kodi fills the screen; the game's frame is scaled to fit it.
+screen_w=1280 screen_h=720
+
+rm -rf "$work" && mkdir -p "$work/home"
+kodi_home=$work/home/.kodi
+log=$kodi_home/temp/kodi.log
+xvfb_pid='' kodi_pid=''
+cleanup() {
+    local i
+    if [ -n "$kodi_pid" ] && kill "$kodi_pid" 2>/dev/null; then
+        for i in $(seq 100); do kill -0 "$kodi_pid" 2>/dev/null || break; sleep 0.05; done
+        kill -9 "$kodi_pid" 2>/dev/null || true
+    fi
+    if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; fi
+}
+trap cleanup EXIT
+trap 'echo "FAIL: line $LINENO: $BASH_COMMAND exited with $?" >&2' ERR
+
+fail() {
+    say "FAIL: $*" >&2
+    if [ -n "${x_screen:-}" ] && [ -n "$xvfb_pid" ] && "$x_screen" png "$work/screen.png"; then
+        echo "the screen at the failure: $work/screen.png" >&2
+    fi
+    if [ -f "$log" ]; then
+        echo "--- the end of $log:" >&2
+        tail -25 "$log" >&2
+    fi
+    exit 1
+}
+
+now_ms() {
+    local us=${EPOCHREALTIME//[!0-9]/}
+    echo $((us / 1000))
+}
+started=$(now_ms)
+# Progress, with the seconds since the start: a slow step shows where.
+say() {
+    local ms=$(($(now_ms) - started))
+    printf '%d.%03d %s\n' $((ms / 1000)) $((ms % 1000)) "$*"
+}
+
+start_xvfb() {
+    # -displayfd lets Xvfb pick a free display; Kodi renders through GLX.
+    Xvfb -displayfd 3 -screen 0 "${screen_w}x${screen_h}x24" -noreset -nolisten tcp +extension GLX \
+        3>"$work/display" >"$work/xvfb.log" 2>&1 &
+    xvfb_pid=$!
+    local deadline=$(($(now_ms) + 20000))
+    until [ -s "$work/display" ]; do
+        kill -0 "$xvfb_pid" 2>/dev/null || { cat "$work/xvfb.log" >&2; fail "Xvfb did not start"; }
+        [ "$(now_ms)" -lt "$deadline" ] || fail "Xvfb did not report its display"
+        sleep 0.05
+    done
+    display=$(head -1 "$work/display")
+    export DISPLAY=:$display
+    say "Xvfb is up on display :$display"
+    # One web server port per display, so parallel runs never share one.
+    port=$((18000 + display))
+    if command -v ss >/dev/null && [ -n "$(ss -Htln "sport = :$port")" ]; then
+        fail "TCP port $port is taken"
+    fi
+}
+
+# An add-on folder as a user drops it into Kodi's add-ons directory, with
+# CORE as its library (under the add-on's own library name). With ID, the
+# copy becomes that add-on: its id and its library's name change with it.
+add_addon() {
+    local from=$1 core=$2 id=${3:-} name library to
+    name=$(basename "$from")
+    library=$(sed -n 's/.*library_linux="\([^"]*\)".*/\1/p' "$from/addon.xml")
+    [ -n "$library" ] || fail "$from/addon.xml names no library_linux"
+    to=$kodi_home/addons/${id:-$name}
+    mkdir -p "$kodi_home/addons"
+    cp -r "$from" "$to"
+    rm -f "$to/$library"
+    cp "$core" "$to/$library"
+    if [ -n "$id" ]; then
+        sed -i "s/id=\"$name\"/id=\"$id\"/" "$to/addon.xml"
+    fi
+}
+
+start_kodi() {
+    mkdir -p "$kodi_home/userdata" "$kodi_home/temp"
+    # The web server for JSON-RPC, without a password; no other service
+    # that would listen on a fixed port; and no help overlay on a game's
+    # start, which pauses it.
+    cat > "$kodi_home/userdata/guisettings.xml" <<XML
+<settings version="2">
+    <setting id="services.webserver">true</setting>
+    <setting id="services.webserverport">$port</setting>
+    <setting id="services.webserverauthentication">false</setting>
+    <setting id="services.esenabled">false</setting>
+    <setting id="services.zeroconf">false</setting>
+    <setting id="services.upnp">false</setting>
+    <setting id="services.airplay">false</setting>
+    <setting id="services.wsdiscovery">false</setting>
+    <setting id="gamesgeneral.showosdhelp">false</setting>
+</settings>
+XML
+    # No sound card: ALSA's null device takes the game's audio.
+    cat > "$work/home/.asoundrc" <<'ALSA'
+pcm.!default { type null }
+ctl.!default { type hw card 0 }
+ALSA
+    HOME="$work/home" KODI_DATA="$kodi_home" "$kodi_bin" --standalone ${KODI_DEBUG:-} >"$work/kodi.out" 2>&1 &
+    kodi_pid=$!
+    local deadline=$(($(now_ms) + 60000))
+    until [ "$(rpc JSONRPC.Ping 2>/dev/null)" = '"pong"' ]; do
+        alive
+        [ "$(now_ms)" -lt "$deadline" ] || fail "Kodi's JSON-RPC did not answer in 60 s"
+        sleep 0.2
+    done
+    say "kodi answers JSON-RPC on port $port"
+}
+
+alive() { kill -0 "$kodi_pid" 2>/dev/null || fail "kodi exited"; }
+
+# A JSON-RPC call; prints the result, or fails on an error.
+rpc() {
+    local method=$1 params=${2:-'{}'} answer
+    answer=$(curl -sS --max-time 20 -H 'Content-Type: application/json' \
+        -d "{\"jsonrpc\":\"2.0\",\"id\":1,\"method\":\"$method\",\"params\":$params}" \
+        "http://127.0.0.1:$port/jsonrpc") || return 1
+    case $answer in
+    *'"result":'*) answer=${answer#*\"result\":}; echo "${answer%\}}" ;;
+    *) echo "JSON-RPC $method: $answer" >&2; return 1 ;;
+    esac
+}
+
+enable_addon() {
+    rpc Addons.SetAddonEnabled "{\"addonid\":\"$1\",\"enabled\":true}" >/dev/null || fail "cannot enable $1"
+    rpc Addons.GetAddonDetails "{\"addonid\":\"$1\",\"properties\":[\"enabled\"]}" | grep -q '"enabled":true' ||
+        fail "$1 is not enabled"
+}
+
+# Waits for a log line that holds text, past the last line matched so far.
+matched=0
+wait_log() {
+    local text=$1 deadline=$(($(now_ms) + ${2:-20} * 1000)) n
+    while :; do
+        n=$(awk -v from=$((matched + 1)) -v text="$text" 'NR >= from && index($0, text) { print NR; exit }' "$log")
+        if [ -n "$n" ]; then
+            matched=$n
+            return
+        fi
+        alive
+        [ "$(now_ms)" -lt "$deadline" ] || fail "kodi's log lacks: $text"
+        sleep 0.05
+    done
+}
+
+# At start Kodi asks, one dialog each, whether to enable the add-ons it found
+# disabled; they are answered No (Back) until Home shows for a second.
+close_dialogs() {
+    local deadline=$(($(now_ms) + 30000)) home=0 window
+    while [ "$home" -lt 5 ]; do
+        window=$(rpc GUI.GetProperties '{"properties":["currentwindow"]}') || fail "GUI.GetProperties failed"
+        case $window in
+        *'"id":10000,'*) home=$((home + 1)) ;;
+        *'"id":10100,'*) home=0; rpc Input.Back >/dev/null ;;
+        *) home=0 ;;
+        esac
+        [ "$(now_ms)" -lt "$deadline" ] || fail "Kodi did not come back to Home: $window"
+        sleep 0.2
+    done
+}
+
+# The game add-on ID as a user starts it: its libretro wrapper and the
+# joystick add-on (which hands games the keyboard and the mouse) enabled,
+# the start-up dialogs closed, the mouse and a key used once, so that Kodi
+# gives them to the game and not to its menus.
+start_game() {
+    local id=$1 a
+    for a in game.libretro peripheral.joystick "$id"; do enable_addon "$a"; done
+    # Long before the game starts: events that Kodi reads after it go to
+    # its game menu, which pauses the game.
+    xdotool mousemove $((screen_w / 2)) $((screen_h / 2))
+    xdotool mousemove_relative 1 1
+    xdotool key shift
+    close_dialogs
+    rpc Addons.ExecuteAddon "{\"addonid\":\"$id\"}" >/dev/null || fail "Kodi did not start $id"
+    wait_log "GAME: Loaded DLL for $id" 30
+    say "kodi started $id"
+}
+
+quit_kodi() {
+    rpc Application.Quit >/dev/null || fail "Application.Quit failed"
+    local deadline=$(($(now_ms) + 30000)) status=0
+    while kill -0 "$kodi_pid" 2>/dev/null; do
+        [ "$(now_ms)" -lt "$deadline" ] || fail "kodi did not quit"
+        sleep 0.05
+    done
+    wait "$kodi_pid" || status=$?
+    kodi_pid=''
+    [ "$status" -eq 0 ] || fail "kodi exited with $status"
+}
