@@ -56,8 +56,8 @@ test-clang: bootstrap
 # the core, the host and the unit tests, run under qemu-user; the host's
 # scripts must trace exactly as the native release build's do, and their PNGs
 # hold the same pixels. aarch64 and armhf (ARM), i686 (32-bit x86, its float
-# arithmetic in SSE2; -DKELVANE_X86_SSE2_MATH=OFF in CROSS_CMAKE_ARGS brings
-# back the x87's, which the unit tests catch), s390x (big-endian).
+# arithmetic in SSE2; X86_SSE2_MATH=OFF brings back the x87's, which the
+# unit tests catch), s390x (big-endian).
 # powerpc (32-bit, big-endian) is only built: under qemu 7.2 its programs
 # stop at the first sin or cos, since glibc 2.36's libm uses mffscrni, which
 # qemu's 32-bit PowerPC models trap.
@@ -66,13 +66,14 @@ CROSS_TRIPLE_armhf   := arm-linux-gnueabihf
 CROSS_TRIPLE_i686    := i686-linux-gnu
 CROSS_TRIPLE_s390x   := s390x-linux-gnu
 CROSS_TRIPLE_powerpc := powerpc-linux-gnu
-CROSS_CMAKE_ARGS ?=
+X86_SSE2_MATH ?= ON
 .PHONY: armhf i686 s390x powerpc
 aarch64 armhf i686 s390x powerpc: release
 	@scripts/bootstrap $@
 	cmake -S . -B $(BUILD)/$@ --toolchain $(abspath cmake/$(CROSS_TRIPLE_$@).cmake) \
 	      -DCMAKE_BUILD_TYPE=Release -DKELVANE_BENCH=OFF \
-	      -DKELVANE_REFERENCE_BUILD=$(abspath $(RELEASE)) $(CMAKE_NK) $(CROSS_CMAKE_ARGS)
+	      -DKELVANE_REFERENCE_BUILD=$(abspath $(RELEASE)) $(CMAKE_NK) \
+	      -DKELVANE_X86_SSE2_MATH=$(X86_SSE2_MATH)
 	cmake --build $(BUILD)/$@ -j $(JOBS)
 	$(if $(filter powerpc,$@),@echo "powerpc: built; its tests do not run under qemu-ppc (glibc's libm traps)",\
 	      cd $(BUILD)/$@ && ctest --output-on-failure -j $(JOBS))
