@@ -65,17 +65,31 @@ test-clang: bootstrap
 	cmake --build $(CLANGBLD) -j $(JOBS)
 	cd $(CLANGBLD) && ctest --output-on-failure -j $(JOBS)
 
-# Linux aarch64 with Debian's cross g++: the core, the host and the unit
-# tests, run under qemu-user; the host's scripts must trace exactly as the
-# native release build's do.
-ARMBLD := $(BUILD)/aarch64
-aarch64: release
-	@scripts/bootstrap aarch64
-	cmake -S . -B $(ARMBLD) --toolchain $(abspath cmake/aarch64-linux-gnu.cmake) \
+# Linux on other CPUs with Debian's cross g++, each into $(BUILD)/TARGET:
+# the core, the host and the unit tests, run under qemu-user; the host's
+# scripts must trace exactly as the native release build's do, and their PNGs
+# hold the same pixels. aarch64 and armhf (ARM), i686 (32-bit x86, its float
+# arithmetic in SSE2; X86_SSE2_MATH=OFF brings back the x87's, which the
+# unit tests catch), s390x (big-endian).
+# powerpc (32-bit, big-endian) is only built: under qemu 7.2 its programs
+# stop at the first sin or cos, since glibc 2.36's libm uses mffscrni, which
+# qemu's 32-bit PowerPC models trap.
+CROSS_TRIPLE_aarch64 := aarch64-linux-gnu
+CROSS_TRIPLE_armhf   := arm-linux-gnueabihf
+CROSS_TRIPLE_i686    := i686-linux-gnu
+CROSS_TRIPLE_s390x   := s390x-linux-gnu
+CROSS_TRIPLE_powerpc := powerpc-linux-gnu
+X86_SSE2_MATH ?= ON
+.PHONY: armhf i686 s390x powerpc
+aarch64 armhf i686 s390x powerpc: release
+	@scripts/bootstrap $@
+	cmake -S . -B $(BUILD)/$@ --toolchain $(abspath cmake/$(CROSS_TRIPLE_$@).cmake) \
 	      -DCMAKE_BUILD_TYPE=Release -DKELVANE_BENCH=OFF \
-	      -DKELVANE_REFERENCE_BUILD=$(abspath $(RELEASE)) $(CMAKE_NK)
-	cmake --build $(ARMBLD) -j $(JOBS)
-	cd $(ARMBLD) && ctest --output-on-failure -j $(JOBS)
+	      -DKELVANE_REFERENCE_BUILD=$(abspath $(RELEASE)) $(CMAKE_NK) \
+	      -DKELVANE_X86_SSE2_MATH=$(X86_SSE2_MATH)
+	cmake --build $(BUILD)/$@ -j $(JOBS)
+	$(if $(filter powerpc,$@),@echo "powerpc: built; its tests do not run under qemu-ppc (glibc's libm traps)",\
+	      cd $(BUILD)/$@ && ctest --output-on-failure -j $(JOBS))
 
 # A long run of random input through the window under the sanitizers, with
 # the frame contract checked after every frame, then random command lists
@@ -124,6 +138,17 @@ windows: bootstrap
 .PHONY: kodi-addon
 kodi-addon: release
 	cmake --build $(RELEASE) --target kodi_addon
+
+# 32-bit Windows: the same with MinGW-w64's i686 g++ into $(WIN32BLD), its
+# float arithmetic in SSE2; `make test` checks it under wine32 when that is
+# installed too.
+WIN32BLD := $(BUILD)/windows-i686
+.PHONY: windows-i686
+windows-i686: bootstrap
+	@scripts/bootstrap windows-i686
+	cmake -S . -B $(WIN32BLD) -DCMAKE_TOOLCHAIN_FILE=$(abspath cmake/mingw-w64-i686.cmake) -DCMAKE_BUILD_TYPE=Release \
+	      -DKELVANE_TESTS=OFF -DKELVANE_BENCH=OFF $(CMAKE_NK)
+	cmake --build $(WIN32BLD) -j $(JOBS)
 
 demo: release
 	scripts/demo $(RELEASE) $(BUILD)/demo

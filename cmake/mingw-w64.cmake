@@ -1,10 +1,12 @@
-# Cross-builds for Windows x86-64 with Debian's MinGW-w64 (g++-mingw-w64-x86-64).
+# Cross-builds for Windows x86-64 with Debian's MinGW-w64 (g++-mingw-w64-x86-64);
+# mingw-w64-i686.cmake sets the two names below for 32-bit Windows first.
 # The posix thread model's compiler: GoogleTest needs its std::thread and
 # std::mutex, and one runtime serves the core, the host and the tests.
 set(CMAKE_SYSTEM_NAME Windows)
-set(CMAKE_SYSTEM_PROCESSOR x86_64)
-
-set(KELVANE_MINGW x86_64-w64-mingw32)
+if(NOT KELVANE_MINGW)
+  set(CMAKE_SYSTEM_PROCESSOR x86_64)
+  set(KELVANE_MINGW x86_64-w64-mingw32)
+endif()
 set(CMAKE_C_COMPILER ${KELVANE_MINGW}-gcc-posix)
 set(CMAKE_CXX_COMPILER ${KELVANE_MINGW}-g++-posix)
 set(CMAKE_RC_COMPILER ${KELVANE_MINGW}-windres)
@@ -22,7 +24,8 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # under the hook too. wine finds the DLLs in one directory through WINEPATH.
 set(KELVANE_MINGW_RUNTIME ${CMAKE_BINARY_DIR}/mingw-runtime)
 if(NOT CMAKE_IN_TRY_COMPILE)
-  foreach(dll libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll)
+  # libgcc's DLL is named after its unwinder: SEH on x86-64, DWARF on i686.
+  foreach(dll libstdc++-6.dll libgcc_s_seh-1.dll libgcc_s_dw2-1.dll libwinpthread-1.dll)
     execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=${dll} OUTPUT_VARIABLE path
                     OUTPUT_STRIP_TRAILING_WHITESPACE)
     if(EXISTS ${path})

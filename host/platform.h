@@ -20,7 +20,7 @@ void platform_close_library(void *library);
 void platform_trace_stream(FILE *out);
 
 // Writes `rgb` (`height` packed rows of `width` RGB triples) as an 8-bit RGB
-// PNG. libpng where the platform has it (png_writer_libpng.cpp), otherwise
+// PNG. libpng where the target has it (png_writer_libpng.cpp), otherwise
 // stb_image_write (png_writer_stb.cpp). On failure returns false with the reason.
 bool platform_write_rgb_png(const std::string &path, const uint8_t *rgb, unsigned width, unsigned height,
                             std::string &error);

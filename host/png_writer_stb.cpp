@@ -1,4 +1,4 @@
-// For platforms without libpng (Debian's MinGW-w64 has none): the same
+// For targets without libpng (Debian's MinGW-w64 and 32-bit PowerPC): the same
 // pixels through the header-only stb_image_write.
 #include <cerrno>
 #include <cstring>

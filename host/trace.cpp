@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cstdarg>
+#include <cstring>
 
 bool format_text(std::string &out, const char *fmt, va_list args)
 {
@@ -81,12 +82,24 @@ std::string double_text(double value) { return shortest_text(value); }
 uint64_t fnv1a_rows(const void *data, size_t row_bytes, size_t height, size_t pitch)
 {
     uint64_t hash = 0xcbf29ce484222325ull;
+    auto add = [&hash](uint8_t byte) {
+        hash ^= byte;
+        hash *= 0x100000001b3ull;
+    };
     const unsigned char *row = static_cast<const unsigned char *>(data);
+    const size_t whole_words = row_bytes / 4 * 4;
     for (size_t y = 0; y < height; ++y, row += pitch) {
-        for (size_t x = 0; x < row_bytes; ++x) {
-            hash ^= row[x];
-            hash *= 0x100000001b3ull;
+        // Each pixel's value, lowest byte first: the frame is native
+        // uint32_t words, so a big-endian CPU's bytes in memory order would
+        // give another hash for the same pixels.
+        for (size_t x = 0; x < whole_words; x += 4) {
+            uint32_t word;
+            memcpy(&word, row + x, sizeof(word));
+            for (int shift = 0; shift < 32; shift += 8)
+                add(static_cast<uint8_t>(word >> shift));
         }
+        for (size_t x = whole_words; x < row_bytes; ++x)
+            add(row[x]);
     }
     return hash;
 }

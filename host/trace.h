@@ -37,5 +37,8 @@ std::string quoted(const char *text);
 std::string float_text(float value);
 std::string double_text(double value);
 
-// 64-bit FNV-1a over `height` rows of `row_bytes` bytes, `pitch` bytes apart.
+// 64-bit FNV-1a over `height` rows of `row_bytes` bytes, `pitch` bytes apart,
+// taken as native 32-bit words (XRGB8888 pixels) fed lowest byte first, so
+// every CPU gives the same hash for the same pixel values; a row's last
+// bytes short of a word go in memory order.
 uint64_t fnv1a_rows(const void *data, size_t row_bytes, size_t height, size_t pitch);

@@ -22,9 +22,11 @@
 #
 # Environment:
 #   COMPARE_JOBS      scripts run at the same time (default 2)
-#   COMPARE_PNG_DIFF  a native png_diff; when set, every PNG a script saves is
-#                     also compared pixel for pixel (the trace's frame hashes
-#                     already cover each frame handed over)
+#   COMPARE_PNG_DIFF  a png_diff command, its words split on spaces (a native
+#                     png_diff, or an emulator's words and a cross-built one);
+#                     when set, every PNG a script saves is also compared pixel
+#                     for pixel (the trace's frame hashes already cover each
+#                     frame handed over)
 #
 # Exit status: 0 when every script matched, 1 otherwise (the first lines of
 # each difference are printed), 2 for a bad command line.
@@ -60,6 +62,7 @@ ref_core=$(absolute "$ref_core")
 test_core=$(absolute "$test_core")
 test_cmd[-1]=$(absolute "${test_cmd[-1]}")
 jobs=${COMPARE_JOBS:-2}
+read -ra png_diff <<<"${COMPARE_PNG_DIFF:-}"
 
 mkdir -p "$out" || exit 2
 out=$(cd "$out" && pwd)
@@ -89,11 +92,11 @@ compare() {
     if [ "$(cd "$ref" && ls -- *.png 2>/dev/null)" != "$(cd "$test" && ls -- *.png 2>/dev/null)" ]; then
         echo "FAIL: $name: the two runs saved different PNG files"
         same=1
-    elif [ -n "${COMPARE_PNG_DIFF:-}" ]; then
+    elif [ ${#png_diff[@]} -gt 0 ]; then
         for png in "$ref"/*.png; do
             [ -e "$png" ] || continue
             png=$(basename "$png")
-            "$COMPARE_PNG_DIFF" "$ref/$png" "$test/$png" "$test/${png%.png}.diff.png" >/dev/null ||
+            "${png_diff[@]}" "$ref/$png" "$test/$png" "$test/${png%.png}.diff.png" >/dev/null ||
                 { echo "FAIL: $name: $png differs in its pixels"; same=1; }
         done
     fi

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Checks a Windows build (cmake/mingw-w64.cmake) against this machine's:
+# Checks a Windows build (cmake/mingw-w64.cmake, or mingw-w64-i686.cmake for
+# 32-bit Windows) against this machine's:
 #  - kelvane_libretro.dll exports exactly the retro_* functions core/retro_api.h
 #    declares, and it and kelvane-host.exe import only KERNEL32 and msvcrt
 #    (the C++ runtime is linked in);
