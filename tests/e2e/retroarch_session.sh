@@ -39,32 +39,10 @@ fail() {
     exit 1
 }
 
-now_ms() {
-    local us=${EPOCHREALTIME//[!0-9]/}
-    echo $((us / 1000))
-}
-started=$(now_ms)
-# Progress, with the seconds since the start: a slow step shows where.
-say() {
-    local ms=$(($(now_ms) - started))
-    printf '%d.%03d %s\n' $((ms / 1000)) $((ms % 1000)) "$*"
-}
+source "$(dirname "${BASH_SOURCE[0]}")/x_session.sh"
 
 start_xvfb() {
-    # -displayfd lets Xvfb pick a free display; -noreset keeps it up when
-    # RetroArch, its only client, closes its connection.
-    Xvfb -displayfd 3 -screen 0 "${screen_w}x${screen_h}x24" -noreset -nolisten tcp \
-        3>"$work/display" >"$work/xvfb.log" 2>&1 &
-    xvfb_pid=$!
-    local deadline=$(($(now_ms) + 20000))
-    until [ -s "$work/display" ]; do
-        kill -0 "$xvfb_pid" 2>/dev/null || { cat "$work/xvfb.log" >&2; fail "Xvfb did not start"; }
-        [ "$(now_ms)" -lt "$deadline" ] || fail "Xvfb did not report its display"
-        sleep 0.05
-    done
-    display=$(head -1 "$work/display")
-    export DISPLAY=:$display
-    say "Xvfb is up on display :$display"
+    start_x_server
     # One port per display, so parallel runs never share one.
     port=$((42000 + display))
     if command -v ss >/dev/null && [ -n "$(ss -Hlun "sport = :$port")" ]; then
