@@ -72,10 +72,7 @@ void retro_run(void)
 
     change_step();
 
-    // The clear may paint the window's background along with it, in one pass
-    // over the surface; the walk then starts after that command.
-    const int drawn = nk_retro_clear(retro.surface, &retro.ctx, 0x1E1E1EFFu);
-    nk_retro_draw_commands(retro.surface, &retro.ctx, drawn);
+    nk_retro_draw_frame(retro.surface, &retro.ctx, 0x1E1E1EFFu);
     nk_clear(&retro.ctx);
 
     inp_cursor_draw(retro.surface, static_cast<int>(retro.ctx.input.mouse.pos.x),

@@ -1,5 +1,6 @@
 #include "input/cursor.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
@@ -10,7 +11,7 @@ constexpr int CROSS_COLS = 32;
 
 // 'X' black outline, '.' white fill, ' ' leaves the frame as it is. Column 0
 // of row 0 is the hot spot.
-const char cross[CROSS_ROWS][CROSS_COLS + 1] = {
+constexpr char cross[CROSS_ROWS][CROSS_COLS + 1] = {
     "X                               ",
     "XX                              ",
     "X.X                             ",
@@ -33,6 +34,43 @@ const char cross[CROSS_ROWS][CROSS_COLS + 1] = {
     "                                ",
 };
 
+// The drawn cells of a row as runs of one word, made once at compile time,
+// so that painting the cursor stores words instead of reading the picture.
+struct CursorRun {
+    int col, len;
+    uint32_t word;
+};
+
+constexpr int kMaxRunsPerRow = 8;
+
+struct CursorRow {
+    int count;
+    CursorRun runs[kMaxRunsPerRow];
+};
+
+constexpr uint32_t cell_word(char c) { return c == 'X' ? 0x00000000u : 0xFFFFFFFFu; }
+
+constexpr std::array<CursorRow, CROSS_ROWS> make_cursor_rows()
+{
+    std::array<CursorRow, CROSS_ROWS> rows{};
+    for (int r = 0; r < CROSS_ROWS; ++r) {
+        CursorRow &row = rows[r];
+        for (int k = 0; k < CROSS_COLS; ++k) {
+            const char c = cross[r][k];
+            if (c != 'X' && c != '.')
+                continue;
+            CursorRun *last = row.count > 0 ? &row.runs[row.count - 1] : nullptr;
+            if (last && last->col + last->len == k && last->word == cell_word(c))
+                ++last->len;
+            else
+                row.runs[row.count++] = CursorRun{k, 1, cell_word(c)};
+        }
+    }
+    return rows;
+}
+
+constexpr std::array<CursorRow, CROSS_ROWS> cursor_rows = make_cursor_rows();
+
 }  // namespace
 
 void inp_cursor_draw(Retro_Surface *surface, int x, int y)
@@ -46,15 +84,13 @@ void inp_cursor_draw(Retro_Surface *surface, int x, int y)
         if (py < 0 || py >= h)
             continue;
         uint32_t *row = pixels + static_cast<ptrdiff_t>(py) * w;
-        for (int k = 0; k < CROSS_COLS; ++k) {
-            const int px = x + k;
-            if (px < 0 || px >= w)
-                continue;
-            const char c = cross[r][k];
-            if (c == 'X')
-                row[px] = 0x00000000u;
-            else if (c == '.')
-                row[px] = 0xFFFFFFFFu;
+        const CursorRow &runs = cursor_rows[r];
+        for (int i = 0; i < runs.count; ++i) {
+            const CursorRun &run = runs.runs[i];
+            const int first = x + run.col < 0 ? 0 : x + run.col;
+            const int end = x + run.col + run.len < w ? x + run.col + run.len : w;
+            for (int px = first; px < end; ++px)
+                row[px] = run.word;
         }
     }
 }

@@ -99,7 +99,10 @@ int roundRectColor(Retro_Surface *dst, int16_t x1, int16_t y1, int16_t x2, int16
     return result;
 }
 
-int roundBoxColor(Retro_Surface *dst, int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t rad, uint32_t color)
+namespace {
+
+int round_box(Retro_Surface *dst, int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t rad, uint32_t color,
+              bool with_middle)
 {
     if (rad < 0)
         return -1;
@@ -118,13 +121,41 @@ int roundBoxColor(Retro_Surface *dst, int16_t x1, int16_t y1, int16_t x2, int16_
     result |= _pieColor(dst, r.xx2, r.yy2, r.rad, 0, 90, color, 1);
     // Three bands that touch neither each other nor the pies: a translucent
     // box is blended once per pixel.
-    if (r.xx1 + 1 <= r.xx2 - 1)
+    if (with_middle && r.xx1 + 1 <= r.xx2 - 1)
         result |= boxColor(dst, i16(r.xx1 + 1), r.y1, i16(r.xx2 - 1), r.y2, color);
     if (r.yy1 + 1 <= r.yy2 - 1) {
         result |= boxColor(dst, r.x1, i16(r.yy1 + 1), r.xx1, i16(r.yy2 - 1), color);
         result |= boxColor(dst, r.xx2, i16(r.yy1 + 1), r.x2, i16(r.yy2 - 1), color);
     }
     return result;
+}
+
+}  // namespace
+
+int roundBoxColor(Retro_Surface *dst, int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t rad, uint32_t color)
+{
+    return round_box(dst, x1, y1, x2, y2, rad, color, true);
+}
+
+int _roundBoxMiddle(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t rad, int16_t *mx1, int16_t *my1,
+                    int16_t *mx2, int16_t *my2)
+{
+    if (rad <= 0 || x1 == x2 || y1 == y2)
+        return 0;
+    const RoundCorners r = round_corners(x1, y1, x2, y2, rad);
+    if (r.xx1 + 1 > r.xx2 - 1)
+        return 0;
+    *mx1 = i16(r.xx1 + 1);
+    *mx2 = i16(r.xx2 - 1);
+    *my1 = r.y1;
+    *my2 = r.y2;
+    return 1;
+}
+
+int _roundBoxColorAroundMiddle(Retro_Surface *dst, int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t rad,
+                               uint32_t color)
+{
+    return round_box(dst, x1, y1, x2, y2, rad, color, false);
 }
 
 int filledOvalColor(Retro_Surface *dst, int16_t x, int16_t y, int16_t rx, int16_t ry, uint32_t color)

@@ -1,5 +1,6 @@
 #include "render/font.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 
@@ -231,7 +232,8 @@ namespace {
 // of the box first and the glyphs over it. False, drawing nothing, for any
 // other text.
 bool draw_text_in_one_pass(Retro_Surface *surface, int16_t x, int16_t y, const char *text, int len,
-                           const Retro_Font *font, struct nk_color background, struct nk_color foreground)
+                           const Retro_Font *font, struct nk_color background, struct nk_color foreground,
+                           int first_row, int end_row)
 {
     const uint32_t fg = pack_pixel(foreground), bg = pack_pixel(background);
     if (!gfx::shortcuts.text_patterns || len <= 0 || background.a != 255 || fg == 0 || font->glyph_width != 8 ||
@@ -247,7 +249,9 @@ bool draw_text_in_one_pass(Retro_Surface *surface, int16_t x, int16_t y, const c
     // with that bit clear ends in the background word the box would leave.
     const NibblePatterns &pat = patterns_for(fg, bg);
     auto *base = static_cast<uint8_t *>(surface->pixels);
-    for (int i = 0; i < 8; ++i) {
+    const int i_first = first_row > y ? first_row - y : 0;
+    const int i_end = end_row < bottom ? end_row - y : 8;
+    for (int i = i_first; i < i_end; ++i) {
         uint32_t *p = reinterpret_cast<uint32_t *>(base + std::size_t(y + i) * surface->pitch) + x;
         for (int n = 0; n < len; ++n, p += 8) {
             const uint8_t bits = font_array[(uint8_t(text[n]) ^ 0x80u) * 8 + i];
@@ -256,7 +260,9 @@ bool draw_text_in_one_pass(Retro_Surface *surface, int16_t x, int16_t y, const c
         }
         *p = bg;
     }
-    gfx::fill_words(reinterpret_cast<uint32_t *>(base + std::size_t(bottom) * surface->pitch) + x, 8 * len + 1, bg);
+    if (bottom >= first_row && bottom < end_row)
+        gfx::fill_words(reinterpret_cast<uint32_t *>(base + std::size_t(bottom) * surface->pitch) + x, 8 * len + 1,
+                        bg);
     return true;
 }
 
@@ -264,15 +270,19 @@ bool draw_text_in_one_pass(Retro_Surface *surface, int16_t x, int16_t y, const c
 
 void nk_retro_draw_text(Retro_Surface *surface, int16_t x, int16_t y, uint16_t w, uint16_t h,
                         const char *text, int len, const Retro_Font *font, struct nk_color background,
-                        struct nk_color foreground)
+                        struct nk_color foreground, int first_row, int end_row)
 {
     (void)w;
     (void)h;
-    if (draw_text_in_one_pass(surface, x, y, text, len, font, background, foreground))
+    if (draw_text_in_one_pass(surface, x, y, text, len, font, background, foreground, first_row, end_row))
         return;
-    // One column and one row past the glyph cells, like every box corner pair.
+    // One column and one row past the glyph cells, like every box corner pair;
+    // the box alone is cut by the clip, so it takes the rows there.
+    const Retro_Rect clip = surface->clip_rect;
+    surface->clip_rect = Retro_CutRows(clip, first_row, end_row);
     const unsigned right = unsigned(x) + unsigned(font->glyph_width) * unsigned(len);
     gfx::boxColor(surface, x, y, int16_t(right), int16_t(y + font->glyph_height), pack_rgba(background));
+    surface->clip_rect = clip;
     if (len <= 0)
         return;
 
@@ -280,13 +290,13 @@ void nk_retro_draw_text(Retro_Surface *surface, int16_t x, int16_t y, uint16_t w
     const uint32_t bg = pack_pixel(background);
     // Only the word 0 is transparent; without it every cell pixel is stored.
     const bool solid = fg != 0 && bg != 0;
-    const Retro_Rect clip = surface->clip_rect;
     const bool clip_empty = clip.w == 0 || clip.h == 0;
     auto *base = static_cast<uint8_t *>(surface->pixels);
 
-    // Rows of the cell that lie on the surface; the same for every glyph.
-    const int row_first = y < 0 ? 0 : y;
-    const int row_end = y + 8 < surface->h ? y + 8 : surface->h;
+    // Rows of the cell that lie on the surface and in the rows asked for;
+    // the same for every glyph.
+    const int row_first = std::max({int(y), 0, first_row});
+    const int row_end = std::min({y + 8, int(surface->h), end_row});
 
     const bool use_patterns = solid && gfx::shortcuts.text_patterns;
     const NibblePatterns *pat = use_patterns ? &patterns_for(fg, bg) : nullptr;

@@ -1,9 +1,14 @@
 #include "render/nk_render.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include "render/ellipse.h"
 #include "render/font.h"
 #include "render/primitives.h"
 #include "render/shapes.h"
+#include "render/shortcuts.h"
+#include "render/wide_store.h"
 
 // The last scissor as requested, its width already widened by one, before it
 // is cut to the surface.
@@ -104,11 +109,11 @@ int copy_points(const struct nk_vec2i *points, int count, int16_t *vx, int16_t *
     return n;
 }
 
-void draw_text(Retro_Surface *surface, const struct nk_command_text *t)
+void draw_text(Retro_Surface *surface, const struct nk_command_text *t, int first_row, int end_row)
 {
     const auto *font = static_cast<const Retro_Font *>(t->font->userdata.ptr);
     nk_retro_draw_text(surface, t->x, t->y, t->w, t->h, t->string, t->length, font, t->background,
-                       t->foreground);
+                       t->foreground, first_row, end_row);
 }
 
 // The list's first command when it stores one opaque colour into every pixel
@@ -122,6 +127,87 @@ const struct nk_command_rect_filled *opaque_first_box(struct nk_context *ctx)
         return nullptr;
     const auto *r = reinterpret_cast<const struct nk_command_rect_filled *>(cmd);
     return r->rounding == 0 && r->color.a == 255 ? r : nullptr;
+}
+
+void draw_command(Retro_Surface *surface, const struct nk_command *cmd, int first_row, int end_row)
+{
+    switch (cmd->type) {
+    case NK_COMMAND_LINE: {
+        const auto *l = reinterpret_cast<const struct nk_command_line *>(cmd);
+        gfx::thickLineColor(surface, l->begin.x, l->begin.y, l->end.x, l->end.y, uint8_t(l->line_thickness),
+                            pack_color(l->color));
+        break;
+    }
+    case NK_COMMAND_CURVE:
+        draw_curve(surface, reinterpret_cast<const struct nk_command_curve *>(cmd));
+        break;
+    case NK_COMMAND_RECT: {
+        const auto *r = reinterpret_cast<const struct nk_command_rect *>(cmd);
+        if (r->rounding == 0)
+            gfx::rectangleColor(surface, r->x, r->y, sum16(r->x, r->w), sum16(r->y, r->h), pack_color(r->color));
+        else
+            gfx::roundRectColor(surface, r->x, r->y, sum16(r->x, r->w), sum16(r->y, r->h),
+                                int16_t(r->rounding), pack_color(r->color));
+        break;
+    }
+    case NK_COMMAND_RECT_FILLED: {
+        const auto *r = reinterpret_cast<const struct nk_command_rect_filled *>(cmd);
+        if (r->rounding == 0)
+            gfx::boxColor(surface, r->x, r->y, sum16(r->x, r->w), sum16(r->y, r->h), pack_color(r->color));
+        else
+            gfx::roundBoxColor(surface, r->x, r->y, sum16(r->x, r->w), sum16(r->y, r->h),
+                               int16_t(r->rounding), pack_color(r->color));
+        break;
+    }
+    case NK_COMMAND_RECT_MULTI_COLOR:
+        draw_gradient(surface, reinterpret_cast<const struct nk_command_rect_multi_color *>(cmd));
+        break;
+    case NK_COMMAND_CIRCLE: {
+        const auto *c = reinterpret_cast<const struct nk_command_circle *>(cmd);
+        gfx::aaovalColor(surface, sum16(c->x, c->w / 2), sum16(c->y, c->h / 2), int16_t(c->w / 2),
+                         int16_t(c->h / 2), pack_color(c->color));
+        break;
+    }
+    case NK_COMMAND_CIRCLE_FILLED: {
+        const auto *c = reinterpret_cast<const struct nk_command_circle_filled *>(cmd);
+        gfx::filledOvalColor(surface, sum16(c->x, c->w / 2), sum16(c->y, c->h / 2), int16_t(c->w / 2),
+                             int16_t(c->h / 2), pack_color(c->color));
+        break;
+    }
+    case NK_COMMAND_TRIANGLE: {
+        const auto *t = reinterpret_cast<const struct nk_command_triangle *>(cmd);
+        const int16_t vx[3] = {t->a.x, t->b.x, t->c.x};
+        const int16_t vy[3] = {t->a.y, t->b.y, t->c.y};
+        gfx::aapolygonColor(surface, vx, vy, 3, pack_color(t->color));
+        break;
+    }
+    case NK_COMMAND_TRIANGLE_FILLED: {
+        const auto *t = reinterpret_cast<const struct nk_command_triangle_filled *>(cmd);
+        const int16_t vx[3] = {t->a.x, t->b.x, t->c.x};
+        const int16_t vy[3] = {t->a.y, t->b.y, t->c.y};
+        if (!clip_is_empty(surface))
+            gfx::filledPolygonColorMT(surface, vx, vy, 3, pack_color(t->color));
+        break;
+    }
+    case NK_COMMAND_POLYGON: {
+        const auto *p = reinterpret_cast<const struct nk_command_polygon *>(cmd);
+        nk_retro_stroke_polygon(surface, p->points, p->point_count, p->color);
+        break;
+    }
+    case NK_COMMAND_POLYGON_FILLED: {
+        const auto *p = reinterpret_cast<const struct nk_command_polygon_filled *>(cmd);
+        nk_retro_fill_polygon(surface, p->points, p->point_count, p->color);
+        break;
+    }
+    case NK_COMMAND_POLYLINE:
+        draw_polyline(surface, reinterpret_cast<const struct nk_command_polyline *>(cmd));
+        break;
+    case NK_COMMAND_TEXT:
+        draw_text(surface, reinterpret_cast<const struct nk_command_text *>(cmd), first_row, end_row);
+        break;
+    default:  // scissors are the walk's; nop, arcs, images and custom commands draw nothing
+        break;
+    }
 }
 
 }  // namespace
@@ -207,85 +293,409 @@ void nk_retro_draw_commands(Retro_Surface *surface, struct nk_context *ctx, int 
     {
         if (index++ < already_drawn)
             continue;
-        switch (cmd->type) {
-        case NK_COMMAND_SCISSOR:
+        if (cmd->type == NK_COMMAND_SCISSOR)
             set_scissor(surface, reinterpret_cast<const struct nk_command_scissor *>(cmd));
-            break;
-        case NK_COMMAND_LINE: {
-            const auto *l = reinterpret_cast<const struct nk_command_line *>(cmd);
-            gfx::thickLineColor(surface, l->begin.x, l->begin.y, l->end.x, l->end.y, uint8_t(l->line_thickness),
-                                pack_color(l->color));
-            break;
+        else
+            draw_command(surface, cmd, 0, INT32_MAX);
+    }
+}
+
+namespace {
+
+// A frame larger than the caches is cleared and drawn a band of rows at a
+// time, so the commands find their rows still in the cache instead of
+// fetching them back after the clear has gone by. The band only limits where
+// pixels are written: every command keeps the clip rectangle its scissor
+// gave it for its own decisions (text culls whole glyphs by it, a clipped
+// line's end points move with it), is cut to the band only where it writes,
+// and is drawn in every band it reaches.
+struct BandItem {
+    const struct nk_command *cmd;
+    Retro_Rect clip;      // the scissor in force, cut to the surface
+    int top, bottom;      // the rows it may write, inclusive
+    bool middle_painted;  // a rounded box whose middle band went with the clear
+};
+
+constexpr int kMaxBandItems = 2048;
+BandItem band_items[kMaxBandItems];
+
+enum class CommandRows { none, some, unbandable };
+
+// Rows from lo - pad to hi + pad; all rows when they leave 16 bits, where
+// the primitives' own coordinates wrap and may land anywhere.
+void padded_rows(int lo, int hi, int pad, int *top, int *bottom)
+{
+    *top = lo - pad;
+    *bottom = hi + pad;
+    if (*top < INT16_MIN || *bottom > INT16_MAX) {
+        *top = INT32_MIN;
+        *bottom = INT32_MAX;
+    }
+}
+
+void point_rows(const struct nk_vec2i *points, int count, int pad, int *top, int *bottom)
+{
+    int lo = points[0].y, hi = points[0].y;
+    for (int i = 1; i < count; ++i) {
+        lo = std::min(lo, int(points[i].y));
+        hi = std::max(hi, int(points[i].y));
+    }
+    padded_rows(lo, hi, pad, top, bottom);
+}
+
+// A box from (x, y) to (x + w, y + h), its corners rounded inside it.
+template <class Box>
+void box_rows(const Box *r, int *top, int *bottom)
+{
+    const int y2 = sum16(r->y, r->h);
+    padded_rows(std::min(int(r->y), y2), std::max(int(r->y), y2), r->rounding + 1, top, bottom);
+}
+
+// An ellipse inside (x, y) to (x + w, y + h).
+template <class Oval>
+void oval_rows(const Oval *c, int *top, int *bottom)
+{
+    padded_rows(c->y, c->y + c->h, 2, top, bottom);
+}
+
+// The rows a command may write, with a margin: a generous answer costs a
+// command a visit to a band it does not touch, a short one would lose pixels.
+CommandRows rows_of(const struct nk_command *cmd, int *top, int *bottom)
+{
+    switch (cmd->type) {
+    case NK_COMMAND_RECT:
+        box_rows(reinterpret_cast<const struct nk_command_rect *>(cmd), top, bottom);
+        return CommandRows::some;
+    case NK_COMMAND_RECT_FILLED:
+        box_rows(reinterpret_cast<const struct nk_command_rect_filled *>(cmd), top, bottom);
+        return CommandRows::some;
+    case NK_COMMAND_CIRCLE:
+        oval_rows(reinterpret_cast<const struct nk_command_circle *>(cmd), top, bottom);
+        return CommandRows::some;
+    case NK_COMMAND_CIRCLE_FILLED:
+        oval_rows(reinterpret_cast<const struct nk_command_circle_filled *>(cmd), top, bottom);
+        return CommandRows::some;
+    case NK_COMMAND_RECT_MULTI_COLOR: {
+        const auto *r = reinterpret_cast<const struct nk_command_rect_multi_color *>(cmd);
+        padded_rows(r->y, r->y + r->h, 0, top, bottom);
+        return CommandRows::some;
+    }
+    case NK_COMMAND_LINE: {
+        const auto *l = reinterpret_cast<const struct nk_command_line *>(cmd);
+        padded_rows(std::min(l->begin.y, l->end.y), std::max(l->begin.y, l->end.y), l->line_thickness + 2, top,
+                    bottom);
+        return CommandRows::some;
+    }
+    case NK_COMMAND_CURVE: {
+        // Every point of the curve lies among its four control points.
+        const auto *c = reinterpret_cast<const struct nk_command_curve *>(cmd);
+        const struct nk_vec2i points[4] = {c->begin, c->ctrl[0], c->ctrl[1], c->end};
+        point_rows(points, 4, c->line_thickness + 2, top, bottom);
+        return CommandRows::some;
+    }
+    case NK_COMMAND_POLYLINE: {
+        const auto *p = reinterpret_cast<const struct nk_command_polyline *>(cmd);
+        if (p->point_count == 0)
+            return CommandRows::none;
+        point_rows(p->points, p->point_count, p->line_thickness + 2, top, bottom);
+        return CommandRows::some;
+    }
+    case NK_COMMAND_TRIANGLE_FILLED: {
+        const auto *t = reinterpret_cast<const struct nk_command_triangle_filled *>(cmd);
+        const struct nk_vec2i points[3] = {t->a, t->b, t->c};
+        point_rows(points, 3, 0, top, bottom);
+        return CommandRows::some;
+    }
+    case NK_COMMAND_POLYGON_FILLED: {
+        const auto *p = reinterpret_cast<const struct nk_command_polygon_filled *>(cmd);
+        if (p->point_count < 3)
+            return CommandRows::none;
+        point_rows(p->points, std::min(int(p->point_count), kMaxPolygonPoints), 0, top, bottom);
+        return CommandRows::some;
+    }
+    case NK_COMMAND_TEXT: {
+        const auto *t = reinterpret_cast<const struct nk_command_text *>(cmd);
+        const auto *font = static_cast<const Retro_Font *>(t->font->userdata.ptr);
+        padded_rows(t->y, t->y + std::max(8, int(font->glyph_height)), 0, top, bottom);
+        return CommandRows::some;
+    }
+    case NK_COMMAND_TRIANGLE:
+    case NK_COMMAND_POLYGON:
+        // Wu lines clipped to the clip rectangle start from the point where
+        // they cross it, so a band's clip would move their pixels.
+        return CommandRows::unbandable;
+    default:  // nop, arcs, images and custom commands draw nothing
+        return CommandRows::none;
+    }
+}
+
+// The boxes painted with the clear, each row once, before the other
+// commands of a band: the clear first, then in list order the opaque boxes
+// that no earlier command left out of them reaches (by rows), so painting
+// them early stores what the walk would have. For a rounded box that is its
+// middle band of columns; its corners and sides are drawn in the walk.
+struct BandBox {
+    int x1, y1, x2, y2;  // inclusive, on the surface
+    uint32_t pixel;
+};
+
+constexpr int kMaxBandBoxes = 256;
+BandBox band_boxes[kMaxBandBoxes];
+int band_box_count = 0;
+
+// Rows some command of the walk may write, so far in the list.
+constexpr int kMaxBandRows = 4096;
+bool band_row_drawn[kMaxBandRows];
+
+bool rows_drawn(int top, int bottom)
+{
+    for (int y = top; y <= bottom; ++y)
+        if (band_row_drawn[y])
+            return true;
+    return false;
+}
+
+// The surface word of an opaque colour.
+uint32_t opaque_word(struct nk_color c) { return 0xFF000000u | uint32_t(c.r) << 16 | uint32_t(c.g) << 8 | c.b; }
+
+// Takes the box (x1, y1)-(x2, y2) as boxColor cuts it to the clip in force
+// into the boxes painted with the clear, unless a command of the walk before
+// it may write one of its rows. False when it stays with the walk.
+bool paint_with_clear(const Retro_Surface *surface, int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint32_t pixel)
+{
+    if (band_box_count == kMaxBandBoxes || !gfx::_clipBox(&surface->clip_rect, &x1, &y1, &x2, &y2))
+        return false;
+    if (x1 < 0 || y1 < 0 || x2 >= surface->w || y2 >= surface->h || rows_drawn(y1, y2))
+        return false;
+    band_boxes[band_box_count++] = BandBox{x1, y1, x2, y2, pixel};
+    return true;
+}
+
+// How a filled rectangle goes: whole with the clear, its middle band with
+// the clear and the rest in the walk, or whole in the walk.
+enum class BoxShare { clear, middle, walk };
+
+BoxShare share_box(const Retro_Surface *surface, const struct nk_command_rect_filled *r)
+{
+    if (r->color.a != 255)
+        return BoxShare::walk;
+    const int16_t x2 = sum16(r->x, r->w), y2 = sum16(r->y, r->h);
+    if (r->rounding == 0)
+        return paint_with_clear(surface, r->x, r->y, x2, y2, opaque_word(r->color)) ? BoxShare::clear : BoxShare::walk;
+    int16_t mx1, my1, mx2, my2;
+    if (gfx::_roundBoxMiddle(r->x, r->y, x2, y2, int16_t(r->rounding), &mx1, &my1, &mx2, &my2) &&
+        paint_with_clear(surface, mx1, my1, mx2, my2, opaque_word(r->color)))
+        return BoxShare::middle;
+    return BoxShare::walk;
+}
+
+// Fills band_items and band_boxes from the list, applying its scissors as
+// the walk does; -1 when a command cannot be drawn band by band or the list
+// is too long. The clear, in `clear_pixel`, is the first box.
+int collect_band_items(Retro_Surface *surface, struct nk_context *ctx, uint32_t clear_pixel)
+{
+    const int last_row = surface->h - 1;
+    std::fill_n(band_row_drawn, surface->h, false);
+    band_box_count = 0;
+    int16_t left = 0, top = 0, right = int16_t(surface->w), bottom = int16_t(surface->h);
+    if (gfx::_clipBox(&surface->clip_rect, &left, &top, &right, &bottom))
+        band_boxes[band_box_count++] = BandBox{left, top, std::min(int(right), surface->w - 1),
+                                               std::min(int(bottom), last_row), clear_pixel};
+    int count = 0;
+    const struct nk_command *cmd;
+    nk_foreach(cmd, ctx)
+    {
+        if (cmd->type == NK_COMMAND_SCISSOR) {
+            set_scissor(surface, reinterpret_cast<const struct nk_command_scissor *>(cmd));
+            continue;
         }
-        case NK_COMMAND_CURVE:
-            draw_curve(surface, reinterpret_cast<const struct nk_command_curve *>(cmd));
-            break;
-        case NK_COMMAND_RECT: {
-            const auto *r = reinterpret_cast<const struct nk_command_rect *>(cmd);
-            if (r->rounding == 0)
-                gfx::rectangleColor(surface, r->x, r->y, sum16(r->x, r->w), sum16(r->y, r->h), pack_color(r->color));
+        int rows_top = 0, rows_bottom = 0;
+        const CommandRows rows = rows_of(cmd, &rows_top, &rows_bottom);
+        if (rows == CommandRows::unbandable)
+            return -1;
+        const Retro_Rect &clip = surface->clip_rect;
+        if (rows == CommandRows::none || clip.w == 0 || clip.h == 0)
+            continue;  // an empty clip rectangle leaves every pixel as it is
+        bool middle_painted = false;
+        if (cmd->type == NK_COMMAND_RECT_FILLED) {
+            const BoxShare share = share_box(surface, reinterpret_cast<const struct nk_command_rect_filled *>(cmd));
+            if (share == BoxShare::clear)
+                continue;
+            middle_painted = share == BoxShare::middle;
+        }
+        // Only text writes outside its clip rectangle: it culls whole glyphs.
+        if (cmd->type != NK_COMMAND_TEXT) {
+            rows_top = std::max(rows_top, int(clip.y));
+            rows_bottom = std::min(rows_bottom, clip.y + clip.h - 1);
+        }
+        rows_top = std::max(rows_top, 0);
+        rows_bottom = std::min(rows_bottom, last_row);
+        if (rows_top > rows_bottom)
+            continue;
+        if (count == kMaxBandItems)
+            return -1;
+        band_items[count++] = BandItem{cmd, clip, rows_top, rows_bottom, middle_painted};
+        std::fill(band_row_drawn + rows_top, band_row_drawn + rows_bottom + 1, true);
+    }
+    return count;
+}
+
+// Stores one run, joined to the one before when it carries on from it in
+// memory in the same word: the right of one row and the left of the next
+// make one run, and so do whole rows.
+struct RunWriter {
+    uint32_t *p = nullptr;
+    int n = 0;
+    uint32_t word = 0;
+
+    void run(uint32_t *q, int count, uint32_t w)
+    {
+        if (q == p + n && w == word) {
+            n += count;
+            return;
+        }
+        flush();
+        p = q;
+        n = count;
+        word = w;
+    }
+    void flush()
+    {
+        if (n > 0)
+            gfx::fill_words(p, n, word);
+        n = 0;
+    }
+};
+
+// The boxes painted with the clear in rows top to end - 1: each pixel once,
+// in the word of the last box over it, row by row left to right.
+void paint_boxes(Retro_Surface *surface, int top, int end)
+{
+    int active[kMaxBandBoxes];
+    int active_count = 0;
+    int ys[2 * kMaxBandBoxes + 2];
+    int ys_count = 0;
+    ys[ys_count++] = top;
+    ys[ys_count++] = end;
+    for (int i = 0; i < band_box_count; ++i) {
+        const BandBox &b = band_boxes[i];
+        if (b.y2 < top || b.y1 >= end)
+            continue;
+        active[active_count++] = i;
+        if (b.y1 > top)
+            ys[ys_count++] = b.y1;
+        if (b.y2 + 1 < end)
+            ys[ys_count++] = b.y2 + 1;
+    }
+    std::sort(ys, ys + ys_count);
+    ys_count = int(std::unique(ys, ys + ys_count) - ys);
+
+    RunWriter out;
+    auto *base = static_cast<uint8_t *>(surface->pixels);
+    for (int g = 0; g + 1 < ys_count; ++g) {
+        // Rows ys[g] to ys[g + 1] - 1 lie under the same boxes: their spans
+        // are worked out once.
+        const int y0 = ys[g];
+        int xs[2 * kMaxBandBoxes];
+        int xs_count = 0;
+        int over[kMaxBandBoxes];
+        int over_count = 0;
+        for (int a = 0; a < active_count; ++a) {
+            const BandBox &b = band_boxes[active[a]];
+            if (b.y1 <= y0 && b.y2 >= y0) {
+                over[over_count++] = active[a];
+                xs[xs_count++] = b.x1;
+                xs[xs_count++] = b.x2 + 1;
+            }
+        }
+        if (over_count == 0)
+            continue;
+        std::sort(xs, xs + xs_count);
+        xs_count = int(std::unique(xs, xs + xs_count) - xs);
+        struct Span {
+            int x, n;
+            uint32_t word;
+        } spans[2 * kMaxBandBoxes];
+        int span_count = 0;
+        for (int k = 0; k + 1 < xs_count; ++k) {
+            int top_box = -1;
+            for (int o = over_count - 1; o >= 0; --o) {
+                const BandBox &b = band_boxes[over[o]];
+                if (b.x1 <= xs[k] && b.x2 >= xs[k]) {
+                    top_box = over[o];
+                    break;
+                }
+            }
+            if (top_box < 0)
+                continue;
+            const uint32_t word = band_boxes[top_box].pixel;
+            const int n = xs[k + 1] - xs[k];
+            if (span_count > 0 && spans[span_count - 1].word == word &&
+                spans[span_count - 1].x + spans[span_count - 1].n == xs[k])
+                spans[span_count - 1].n += n;
             else
-                gfx::roundRectColor(surface, r->x, r->y, sum16(r->x, r->w), sum16(r->y, r->h),
-                                    int16_t(r->rounding), pack_color(r->color));
-            break;
+                spans[span_count++] = Span{xs[k], n, word};
         }
-        case NK_COMMAND_RECT_FILLED: {
-            const auto *r = reinterpret_cast<const struct nk_command_rect_filled *>(cmd);
-            if (r->rounding == 0)
-                gfx::boxColor(surface, r->x, r->y, sum16(r->x, r->w), sum16(r->y, r->h), pack_color(r->color));
-            else
-                gfx::roundBoxColor(surface, r->x, r->y, sum16(r->x, r->w), sum16(r->y, r->h),
-                                   int16_t(r->rounding), pack_color(r->color));
-            break;
-        }
-        case NK_COMMAND_RECT_MULTI_COLOR:
-            draw_gradient(surface, reinterpret_cast<const struct nk_command_rect_multi_color *>(cmd));
-            break;
-        case NK_COMMAND_CIRCLE: {
-            const auto *c = reinterpret_cast<const struct nk_command_circle *>(cmd);
-            gfx::aaovalColor(surface, sum16(c->x, c->w / 2), sum16(c->y, c->h / 2), int16_t(c->w / 2),
-                             int16_t(c->h / 2), pack_color(c->color));
-            break;
-        }
-        case NK_COMMAND_CIRCLE_FILLED: {
-            const auto *c = reinterpret_cast<const struct nk_command_circle_filled *>(cmd);
-            gfx::filledOvalColor(surface, sum16(c->x, c->w / 2), sum16(c->y, c->h / 2), int16_t(c->w / 2),
-                                 int16_t(c->h / 2), pack_color(c->color));
-            break;
-        }
-        case NK_COMMAND_TRIANGLE: {
-            const auto *t = reinterpret_cast<const struct nk_command_triangle *>(cmd);
-            const int16_t vx[3] = {t->a.x, t->b.x, t->c.x};
-            const int16_t vy[3] = {t->a.y, t->b.y, t->c.y};
-            gfx::aapolygonColor(surface, vx, vy, 3, pack_color(t->color));
-            break;
-        }
-        case NK_COMMAND_TRIANGLE_FILLED: {
-            const auto *t = reinterpret_cast<const struct nk_command_triangle_filled *>(cmd);
-            const int16_t vx[3] = {t->a.x, t->b.x, t->c.x};
-            const int16_t vy[3] = {t->a.y, t->b.y, t->c.y};
-            if (!clip_is_empty(surface))
-                gfx::filledPolygonColorMT(surface, vx, vy, 3, pack_color(t->color));
-            break;
-        }
-        case NK_COMMAND_POLYGON: {
-            const auto *p = reinterpret_cast<const struct nk_command_polygon *>(cmd);
-            nk_retro_stroke_polygon(surface, p->points, p->point_count, p->color);
-            break;
-        }
-        case NK_COMMAND_POLYGON_FILLED: {
-            const auto *p = reinterpret_cast<const struct nk_command_polygon_filled *>(cmd);
-            nk_retro_fill_polygon(surface, p->points, p->point_count, p->color);
-            break;
-        }
-        case NK_COMMAND_POLYLINE:
-            draw_polyline(surface, reinterpret_cast<const struct nk_command_polyline *>(cmd));
-            break;
-        case NK_COMMAND_TEXT:
-            draw_text(surface, reinterpret_cast<const struct nk_command_text *>(cmd));
-            break;
-        default:  // nop, arcs, images and custom commands draw nothing
-            break;
+        for (int y = y0; y < ys[g + 1]; ++y) {
+            auto *row = reinterpret_cast<uint32_t *>(base + std::size_t(y) * surface->pitch);
+            for (int k = 0; k < span_count; ++k)
+                out.run(row + spans[k].x, spans[k].n, spans[k].word);
         }
     }
+    out.flush();
+}
+
+int band_rows(const Retro_Surface *surface)
+{
+    return gfx::shortcuts.band_bytes > 0 ? std::max(1, gfx::shortcuts.band_bytes / surface->pitch) : 0;
+}
+
+}  // namespace
+
+void nk_retro_draw_frame(Retro_Surface *surface, struct nk_context *ctx, uint32_t clear_color)
+{
+    const int rows = band_rows(surface);
+    const Retro_Rect start_clip = surface->clip_rect;
+    const Retro_Rect start_request = RSDL_clip_rect;
+    // A translucent clear blends, which the boxes painted with it would not.
+    const bool bands = rows > 0 && (clear_color & 0xFF) == 255 && surface->h <= kMaxBandRows;
+    const uint32_t clear_pixel = (clear_color << 24) | (clear_color >> 8);
+    const int count = bands ? collect_band_items(surface, ctx, clear_pixel) : -1;
+    if (count < 0) {
+        surface->clip_rect = start_clip;
+        RSDL_clip_rect = start_request;
+        const int drawn = nk_retro_clear(surface, ctx, clear_color);
+        nk_retro_draw_commands(surface, ctx, drawn);
+        return;
+    }
+    const Retro_Rect end_clip = surface->clip_rect;
+    int last_row = -1;
+    for (int i = 0; i < count; ++i)
+        last_row = std::max(last_row, band_items[i].bottom);
+
+    for (int top = 0; top < surface->h;) {
+        // Below the commands' last row the rest is the clear alone, one pass.
+        const int end = top > last_row ? surface->h : std::min(top + rows, surface->h);
+        paint_boxes(surface, top, end);
+        for (int i = 0; i < count; ++i) {
+            const BandItem &item = band_items[i];
+            if (item.bottom < top || item.top >= end)
+                continue;
+            if (item.cmd->type == NK_COMMAND_TEXT) {
+                surface->clip_rect = item.clip;
+                draw_command(surface, item.cmd, top, end);
+                continue;
+            }
+            surface->clip_rect = Retro_CutRows(item.clip, top, end);
+            if (item.middle_painted) {
+                const auto *r = reinterpret_cast<const struct nk_command_rect_filled *>(item.cmd);
+                gfx::_roundBoxColorAroundMiddle(surface, r->x, r->y, sum16(r->x, r->w), sum16(r->y, r->h),
+                                                int16_t(r->rounding), pack_color(r->color));
+            } else {
+                draw_command(surface, item.cmd, 0, INT32_MAX);
+            }
+        }
+        top = end;
+    }
+    surface->clip_rect = end_clip;
 }

@@ -17,6 +17,11 @@ int nk_retro_clear(Retro_Surface *surface, struct nk_context *ctx, uint32_t colo
 // rectangle, which then persists, across frames as well.
 void nk_retro_draw_commands(Retro_Surface *surface, struct nk_context *ctx, int already_drawn = 0);
 
+// The whole frame, the same pixels as nk_retro_clear and then
+// nk_retro_draw_commands: a surface of more rows than a band holds is drawn
+// a band at a time, each band cleared and then drawn while it is in the cache.
+void nk_retro_draw_frame(Retro_Surface *surface, struct nk_context *ctx, uint32_t clear_color);
+
 // Polygons of at most their first 128 points; fewer than 3 draw nothing.
 void nk_retro_fill_polygon(Retro_Surface *surface, const struct nk_vec2i *points, int count, struct nk_color color);
 void nk_retro_stroke_polygon(Retro_Surface *surface, const struct nk_vec2i *points, int count, struct nk_color color);

@@ -10,6 +10,9 @@ struct Shortcuts {
     bool text_patterns = true;  // glyph rows copied from 4-pixel patterns of the text's colours
     bool pie_spans = true;      // filled pies replayed from spans made once per radius and angles
     bool arc_points = true;     // arcs replayed from points made once per radius and angles
+    // Frames are drawn in bands of rows of about this many bytes, each
+    // cleared and drawn while it is in the cache; 0 draws in one pass.
+    int band_bytes = 256 * 1024;
 };
 
 extern Shortcuts shortcuts;

@@ -43,6 +43,16 @@ struct Retro_Surface {
     Retro_Rect clip_rect;
 };
 
+// r cut to the rows top to bottom - 1 (empty when they miss it).
+inline Retro_Rect Retro_CutRows(Retro_Rect r, int top, int bottom)
+{
+    const int y1 = r.y > top ? r.y : top;
+    const int y2 = r.y + r.h < bottom ? r.y + r.h : bottom;
+    r.y = static_cast<int16_t>(y1);
+    r.h = static_cast<uint16_t>(y2 > y1 ? y2 - y1 : 0);
+    return r;
+}
+
 // Returns a zeroed surface of width x height (both >= 1) with a whole-surface
 // clip rectangle, or null after writing a message to standard output.
 Retro_Surface *Retro_CreateRGBSurface32(int width, int height);

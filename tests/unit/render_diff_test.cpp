@@ -1,7 +1,8 @@
 // Random command lists drawn twice: with the renderer's shortcuts (the wide
-// stores, the fused clear, glyph patterns, cached pie spans and arc points)
-// and with the plain primitives (portable stores, a boxColor clear, a walk
-// of every command, glyphs bit by bit, pies and arcs worked out per call). Every pixel must agree.
+// stores, the fused clear, glyph patterns, cached pie spans and arc points,
+// the frame drawn in bands of rows) and with the plain primitives (portable
+// stores, a boxColor clear, one walk of every command, glyphs bit by bit,
+// pies and arcs worked out per call). Every pixel must agree.
 // make test runs a fixed seed; make soak runs many more lists with
 // KELVANE_RENDER_DIFF_CASES and KELVANE_RENDER_DIFF_SEED.
 #include <gtest/gtest.h>
@@ -87,7 +88,7 @@ struct RandomList {
 
     void push_one(Random &rnd, nk_command_buffer *canvas)
     {
-        switch (rnd.in(0, 9)) {
+        switch (rnd.in(0, 12)) {
         case 0: {
             // A scissor partly off the surface, empty now and then, or the whole plane.
             const struct nk_rect r = rnd.chance(15) ? nk_rect(-8192, -8192, 16384, 16384) : rect(rnd);
@@ -113,6 +114,34 @@ struct RandomList {
             nk_fill_triangle(canvas, coord(rnd, w), coord(rnd, h), coord(rnd, w), coord(rnd, h), coord(rnd, w),
                              coord(rnd, h), rnd.color());
             break;
+        case 7: {
+            const float t = float(rnd.in(1, 3));
+            if (rnd.chance(50))
+                nk_stroke_curve(canvas, coord(rnd, w), coord(rnd, h), coord(rnd, w), coord(rnd, h), coord(rnd, w),
+                                coord(rnd, h), coord(rnd, w), coord(rnd, h), t, rnd.color());
+            else
+                nk_stroke_circle(canvas, rect(rnd), t, rnd.color());
+            break;
+        }
+        case 8: {
+            // Polygons and polylines; now and then the outline of Wu lines,
+            // which the banded frame leaves to the one-pass walk.
+            float points[2 * 8];
+            const int n = rnd.in(1, 8);
+            for (int i = 0; i < n; ++i) {
+                points[2 * i] = coord(rnd, w);
+                points[2 * i + 1] = coord(rnd, h);
+            }
+            const int kind = rnd.in(0, 9);
+            if (kind < 4)
+                nk_fill_polygon(canvas, points, n, rnd.color());
+            else if (kind < 8)
+                nk_stroke_polyline(canvas, points, n, float(rnd.in(1, 3)), rnd.color());
+            else
+                nk_stroke_triangle(canvas, points[0], points[1], coord(rnd, w), coord(rnd, h), coord(rnd, w),
+                                   coord(rnd, h), 1.0f, rnd.color());
+            break;
+        }
         default: {
             char text[64];
             const int len = rnd.in(0, 63);
@@ -136,18 +165,21 @@ struct Surface {
     const uint32_t *words() const { return static_cast<const uint32_t *>(s->pixels); }
 };
 
-void draw_fast(Retro_Surface *s, nk_context *ctx)
+// Bands of band_rows rows, or the renderer's own band size for 0.
+void draw_fast(Retro_Surface *s, nk_context *ctx, int band_rows)
 {
     gfx::use_store_width(gfx::widest_store_width());
     gfx::shortcuts = gfx::Shortcuts{};
-    const int drawn = nk_retro_clear(s, ctx, kClear);
-    nk_retro_draw_commands(s, ctx, drawn);
+    if (band_rows > 0)
+        gfx::shortcuts.band_bytes = band_rows * s->pitch;
+    nk_retro_draw_frame(s, ctx, kClear);
+    gfx::shortcuts = gfx::Shortcuts{};
 }
 
 void draw_plain(Retro_Surface *s, nk_context *ctx)
 {
     gfx::use_store_width(gfx::StoreWidth::portable);
-    gfx::shortcuts = gfx::Shortcuts{false, false, false};
+    gfx::shortcuts = gfx::Shortcuts{false, false, false, 0};
     gfx::boxColor(s, 0, 0, int16_t(s->w), int16_t(s->h), kClear);
     nk_retro_draw_commands(s, ctx, 0);
     gfx::use_store_width(gfx::widest_store_width());
@@ -167,6 +199,68 @@ std::string first_difference(const Surface &a, const Surface &b)
     snprintf(buf, sizeof buf, "(%zu, %zu): %08X with shortcuts, %08X plain", i % size_t(a.s->w), i / size_t(a.s->w),
              a.words()[i], b.words()[i]);
     return buf;
+}
+
+// The traps of drawing in bands, each with its own list on a small frame:
+// whatever the band size, the frame must equal the one drawn in one pass.
+TEST(RenderDiff, BandEdgesThroughGlyphsCornersAndLines)
+{
+    Retro_Font font{};
+    init_test_font(&font);
+    using Push = void (*)(nk_command_buffer *, const nk_user_font *);
+    const struct {
+        const char *what;
+        Push push;
+    } cases[] = {
+        {"a glyph culled by its clip, not by a band's; its rows below the clip drawn",
+         [](nk_command_buffer *c, const nk_user_font *f) {
+             nk_push_scissor(c, nk_rect(0, 0, 64, 13));
+             nk_draw_text(c, nk_rect(4, 9, 60, 8), "Band", 4, f, nk_rgba(40, 40, 40, 255), nk_rgba(250, 250, 0, 255));
+             nk_draw_text(c, nk_rect(6, 11, 60, 8), "edge", 4, f, nk_rgba(0, 0, 0, 0), nk_rgba(0, 200, 250, 255));
+         }},
+        {"translucent rounded boxes over one another",
+         [](nk_command_buffer *c, const nk_user_font *) {
+             nk_fill_rect(c, nk_rect(3, 2, 50, 30), 9, nk_rgba(200, 30, 30, 255));
+             nk_fill_rect(c, nk_rect(8, 5, 40, 28), 12, nk_rgba(30, 200, 30, 120));
+             nk_stroke_rect(c, nk_rect(2, 1, 52, 33), 10, 1, nk_rgba(250, 250, 250, 90));
+         }},
+        {"wide lines, a curve and a triangle across many bands",
+         [](nk_command_buffer *c, const nk_user_font *) {
+             nk_stroke_line(c, 2, 3, 60, 35, 3, nk_rgba(250, 100, 0, 160));
+             nk_stroke_curve(c, 0, 30, 20, -10, 40, 60, 63, 5, 2, nk_rgba(0, 100, 250, 255));
+             nk_fill_triangle(c, 30, 0, 63, 39, 1, 25, nk_rgba(90, 90, 250, 200));
+         }},
+        {"opaque boxes over an earlier text and a rounded box, painted after them",
+         [](nk_command_buffer *c, const nk_user_font *f) {
+             nk_fill_rect(c, nk_rect(0, 0, 64, 40), 8, nk_rgba(70, 70, 70, 255));
+             nk_draw_text(c, nk_rect(2, 4, 60, 8), "under", 5, f, nk_rgba(10, 10, 10, 255), nk_rgba(255, 255, 255, 255));
+             nk_fill_rect(c, nk_rect(10, 2, 30, 12), 0, nk_rgba(200, 0, 0, 255));
+             nk_fill_rect(c, nk_rect(4, 20, 50, 15), 5, nk_rgba(0, 0, 200, 255));
+             nk_fill_rect(c, nk_rect(20, 16, 8, 20), 0, nk_rgba(0, 200, 0, 255));
+         }},
+        {"a triangle outline, which keeps the frame in one pass",
+         [](nk_command_buffer *c, const nk_user_font *) {
+             nk_fill_rect(c, nk_rect(0, 10, 64, 20), 0, nk_rgba(60, 60, 60, 255));
+             nk_stroke_triangle(c, 2, 2, 61, 20, 10, 37, 1, nk_rgba(255, 255, 255, 200));
+         }},
+    };
+    for (const auto &test : cases) {
+        nk_context ctx{};
+        nk_init_default(&ctx, &font.user_font);
+        ASSERT_TRUE(nk_begin(&ctx, "bands", nk_rect(0, 0, 64, 40), NK_WINDOW_NO_SCROLLBAR));
+        nk_command_buffer *canvas = nk_window_get_canvas(&ctx);
+        canvas->use_clipping = NK_CLIPPING_OFF;
+        test.push(canvas, &font.user_font);
+        nk_end(&ctx);
+        Surface plain(64, 40);
+        draw_plain(plain.s, &ctx);
+        for (const int band_rows : {1, 2, 3, 5, 7, 16}) {
+            Surface fast(64, 40);
+            draw_fast(fast.s, &ctx, band_rows);
+            EXPECT_EQ(first_difference(fast, plain), "") << test.what << ", bands of " << band_rows << " rows";
+        }
+        nk_free(&ctx);
+    }
 }
 
 // Mostly small frames, which many lists cover quickly, and a few of the
@@ -196,6 +290,8 @@ TEST(RenderDiff, RandomListsDrawTheSameWithAndWithoutShortcuts)
         // The scissor of one frame persists into the next, so both start
         // from the same random one, inside the surface as a scissor leaves it.
         // The second fast pass draws pies from spans the first one cached.
+        // Bands are mostly a few rows, so that their edges cut through
+        // glyphs, corners and lines.
         const int cx = rnd.in(0, w - 1), cy = rnd.in(0, h - 1);
         const Retro_Rect start_clip{int16_t(cx), int16_t(cy), uint16_t(rnd.in(0, w - cx)), uint16_t(rnd.in(0, h - cy))};
         Surface fast(w, h), plain(w, h);
@@ -203,10 +299,12 @@ TEST(RenderDiff, RandomListsDrawTheSameWithAndWithoutShortcuts)
         for (int pass = 0; pass < 2; ++pass) {
             fast.s->clip_rect = plain.s->clip_rect = rnd.chance(50) ? start_clip : Retro_Rect{0, 0, uint16_t(w), uint16_t(h)};
             const Retro_Rect clip = fast.s->clip_rect;
-            draw_fast(fast.s, &list.ctx);
+            const int band_rows = rnd.chance(75) ? rnd.in(1, 24) : 0;
+            draw_fast(fast.s, &list.ctx, band_rows);
             draw_plain(plain.s, &list.ctx);
             ASSERT_EQ(first_difference(fast, plain), "")
-                << "seed " << seed << ", list " << c << ", pass " << pass << ", " << w << "x" << h << ", clip " << clip.x
+                << "seed " << seed << ", list " << c << ", pass " << pass << ", " << w << "x" << h << ", bands of "
+                << band_rows << " rows, clip " << clip.x
                 << "," << clip.y << " " << clip.w << "x" << clip.h;
         }
     }
