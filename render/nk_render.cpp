@@ -645,9 +645,13 @@ void paint_boxes(Retro_Surface *surface, int top, int end)
     out.flush();
 }
 
+// Rows per band; all of them for a frame drawn in one pass.
 int band_rows(const Retro_Surface *surface)
 {
-    return gfx::shortcuts.band_bytes > 0 ? std::max(1, gfx::shortcuts.band_bytes / surface->pitch) : 0;
+    const gfx::Shortcuts &s = gfx::shortcuts;
+    if (s.band_bytes <= 0 || int64_t(surface->pitch) * surface->h <= s.one_pass_bytes)
+        return surface->h;
+    return std::max(1, s.band_bytes / surface->pitch);
 }
 
 }  // namespace
@@ -658,7 +662,7 @@ void nk_retro_draw_frame(Retro_Surface *surface, struct nk_context *ctx, uint32_
     const Retro_Rect start_clip = surface->clip_rect;
     const Retro_Rect start_request = RSDL_clip_rect;
     // A translucent clear blends, which the boxes painted with it would not.
-    const bool bands = rows > 0 && (clear_color & 0xFF) == 255 && surface->h <= kMaxBandRows;
+    const bool bands = (clear_color & 0xFF) == 255 && surface->h <= kMaxBandRows;
     const uint32_t clear_pixel = (clear_color << 24) | (clear_color >> 8);
     const int count = bands ? collect_band_items(surface, ctx, clear_pixel) : -1;
     if (count < 0) {

@@ -10,9 +10,13 @@ struct Shortcuts {
     bool text_patterns = true;  // glyph rows copied from 4-pixel patterns of the text's colours
     bool pie_spans = true;      // filled pies replayed from spans made once per radius and angles
     bool arc_points = true;     // arcs replayed from points made once per radius and angles
-    // Frames are drawn in bands of rows of about this many bytes, each
-    // cleared and drawn while it is in the cache; 0 draws in one pass.
+    // Frames larger than one_pass_bytes are drawn in bands of rows of about
+    // band_bytes, each cleared and drawn while it is in the cache; 0 draws
+    // every frame in one pass. A smaller frame is still in the last level of
+    // cache when its commands come, and splitting them costs more than bands
+    // save (measured at 640 x 480 against 2048 x 2048).
     int band_bytes = 256 * 1024;
+    int one_pass_bytes = 4 * 1024 * 1024;
 };
 
 extern Shortcuts shortcuts;

@@ -170,8 +170,10 @@ void draw_fast(Retro_Surface *s, nk_context *ctx, int band_rows)
 {
     gfx::use_store_width(gfx::widest_store_width());
     gfx::shortcuts = gfx::Shortcuts{};
-    if (band_rows > 0)
+    if (band_rows > 0) {
         gfx::shortcuts.band_bytes = band_rows * s->pitch;
+        gfx::shortcuts.one_pass_bytes = 0;
+    }
     nk_retro_draw_frame(s, ctx, kClear);
     gfx::shortcuts = gfx::Shortcuts{};
 }
@@ -179,7 +181,7 @@ void draw_fast(Retro_Surface *s, nk_context *ctx, int band_rows)
 void draw_plain(Retro_Surface *s, nk_context *ctx)
 {
     gfx::use_store_width(gfx::StoreWidth::portable);
-    gfx::shortcuts = gfx::Shortcuts{false, false, false, 0};
+    gfx::shortcuts = gfx::Shortcuts{false, false, false, 0, 0};
     gfx::boxColor(s, 0, 0, int16_t(s->w), int16_t(s->h), kClear);
     nk_retro_draw_commands(s, ctx, 0);
     gfx::use_store_width(gfx::widest_store_width());
