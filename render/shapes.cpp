@@ -1,11 +1,14 @@
 #include "render/shapes.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdlib>
 #include <numbers>
 
 #include "render/primitives.h"
 #include "render/shortcuts.h"
+#include "render/wide_store.h"
 
 namespace gfx {
 
@@ -33,6 +36,19 @@ bool circleMissesClip(const Retro_Surface *dst, int16_t x, int16_t y, int16_t ra
     const ClipBounds b = clipBounds(dst);
     return int16_t(x + rad) < b.left || int16_t(x - rad) > b.right || int16_t(y + rad) < b.top ||
            int16_t(y - rad) > b.bottom;
+}
+
+// True when x - rad .. x + rad, y - rad .. y + rad lies inside the clip
+// rectangle, without wrapping: every pixel there may be stored unchecked.
+bool circleInsideClip(const Retro_Surface *dst, int16_t x, int16_t y, int16_t rad)
+{
+    const ClipBounds b = clipBounds(dst);
+    return x - rad >= b.left && x + rad <= b.right && y - rad >= b.top && y + rad <= b.bottom;
+}
+
+uint32_t *rowOf(Retro_Surface *dst, int y)
+{
+    return static_cast<uint32_t *>(dst->pixels) + ptrdiff_t(y) * (dst->pitch / 4);
 }
 
 // What arcs and pies settle before their walk, with *result the value they
@@ -245,6 +261,12 @@ int arcColor(Retro_Surface *dst, int16_t x, int16_t y, int16_t rad, int16_t star
     ArcPen pen{dst, color, mapColor(dst->format, color), (color & 0xFF) == 0xFF, 0};
     if (shortcuts.arc_points && rad <= kMaxCachedArcRadius) {
         if (const ArcPoints *points = arcPoints(rad, a0, a1)) {
+            // Inside the clip an opaque point is one store, as plot would make it.
+            if (pen.opaque && circleInsideClip(dst, x, y, rad)) {
+                for (int i = 0; i < points->count; i++)
+                    rowOf(dst, y + points->dy[i])[x + points->dx[i]] = pen.pixel;
+                return 0;
+            }
             for (int i = 0; i < points->count; i++)
                 pen.plot(x + points->dx[i], y + points->dy[i]);
             return pen.result;
@@ -517,9 +539,19 @@ int _pieColor(Retro_Surface *dst, int16_t x, int16_t y, int16_t rad, int16_t sta
         }
         const PieSpans *cached = pieSpans(rad, s, e, a0, a1, delta, n, vx, vy, gfxPrimitivesPolyIntsGlobal);
         if (cached) {
-            for (int i = 0; i < cached->count; i++) {
-                const PieSpan &span = cached->spans[i];
-                result |= hlineColor(dst, int16_t(x + span.x1), int16_t(x + span.x2), int16_t(y + span.y), color);
+            if ((color & 0xFF) == 0xFF && circleInsideClip(dst, x, y, rad)) {
+                // Inside the clip an opaque span is the run hlineColor would store.
+                const uint32_t pixel = (color << 24) | (color >> 8);
+                for (int i = 0; i < cached->count; i++) {
+                    const PieSpan &span = cached->spans[i];
+                    const int x1 = std::min(span.x1, span.x2), x2 = std::max(span.x1, span.x2);
+                    fill_words(rowOf(dst, y + span.y) + x + x1, x2 - x1 + 1, pixel);
+                }
+            } else {
+                for (int i = 0; i < cached->count; i++) {
+                    const PieSpan &span = cached->spans[i];
+                    result |= hlineColor(dst, int16_t(x + span.x1), int16_t(x + span.x2), int16_t(y + span.y), color);
+                }
             }
             free(vx);
             return result;
