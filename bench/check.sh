@@ -11,8 +11,8 @@ out=$("$bench" --benchmark_filter='VsWrite|VsDefault' 2>/dev/null)
 echo "$out" | grep -E '_(median|min) '
 
 # benchmark, counter, target
-targets="BM_DefaultFrame640x480VsWrite x_write 3.0
-BM_Frame2048x2048VsWrite x_write 1.15
+targets="BM_DefaultFrame640x480VsWrite x_write 2.5
+BM_Frame2048x2048VsWrite x_write 1.10
 BM_FullInputStateVsDefault x_default 1.1"
 
 echo "$out" | awk -v margin="$margin" -v targets="$targets" '

@@ -2,8 +2,8 @@
 // cost of writing a frame of the same size in the same run. The counter
 // x_write is the frame's time over that (1.0 = as fast as writing the frame
 // once), which holds steady across machines where the times do not. Targets:
-// the default 640 x 480 frame (clear, window, cursor) within 3x, the
-// 2048 x 2048 frame within 1.15x. The frame's boxes alone (the clear, the
+// the default 640 x 480 frame (clear, window, cursor) within 2.5x, the
+// 2048 x 2048 frame within 1.10x. The frame's boxes alone (the clear, the
 // window's background, the widgets' backgrounds) cover about 2.2 times the
 // pixels of the 640 x 480 frame and 1.3 times those of the 2048 x 2048 one.
 #include <benchmark/benchmark.h>

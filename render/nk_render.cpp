@@ -321,102 +321,136 @@ BandItem band_items[kMaxBandItems];
 
 enum class CommandRows { none, some, unbandable };
 
-// Rows from lo - pad to hi + pad; all rows when they leave 16 bits, where
-// the primitives' own coordinates wrap and may land anywhere.
-void padded_rows(int lo, int hi, int pad, int *top, int *bottom)
+// Where a command may write, inclusive: a generous answer costs a command a
+// visit to a band it does not touch, a short one would lose pixels.
+struct Extent {
+    int left, top, right, bottom;
+};
+
+// The span lo - pad to hi + pad on one axis; the whole axis when it leaves
+// 16 bits, where the primitives' own coordinates wrap and may land anywhere.
+void pad_span(int lo, int hi, int pad, int *first, int *last)
 {
-    *top = lo - pad;
-    *bottom = hi + pad;
-    if (*top < INT16_MIN || *bottom > INT16_MAX) {
-        *top = INT32_MIN;
-        *bottom = INT32_MAX;
+    *first = lo - pad;
+    *last = hi + pad;
+    if (*first < INT16_MIN || *last > INT16_MAX) {
+        *first = INT32_MIN;
+        *last = INT32_MAX;
     }
 }
 
-void point_rows(const struct nk_vec2i *points, int count, int pad, int *top, int *bottom)
+Extent padded(int x1, int y1, int x2, int y2, int pad)
 {
-    int lo = points[0].y, hi = points[0].y;
+    Extent e;
+    pad_span(std::min(x1, x2), std::max(x1, x2), pad, &e.left, &e.right);
+    pad_span(std::min(y1, y2), std::max(y1, y2), pad, &e.top, &e.bottom);
+    return e;
+}
+
+Extent points_extent(const struct nk_vec2i *points, int count, int pad)
+{
+    int x1 = points[0].x, x2 = x1, y1 = points[0].y, y2 = y1;
     for (int i = 1; i < count; ++i) {
-        lo = std::min(lo, int(points[i].y));
-        hi = std::max(hi, int(points[i].y));
+        x1 = std::min(x1, int(points[i].x));
+        x2 = std::max(x2, int(points[i].x));
+        y1 = std::min(y1, int(points[i].y));
+        y2 = std::max(y2, int(points[i].y));
     }
-    padded_rows(lo, hi, pad, top, bottom);
+    return padded(x1, y1, x2, y2, pad);
 }
 
-// A box from (x, y) to (x + w, y + h), its corners rounded inside it.
-template <class Box>
-void box_rows(const Box *r, int *top, int *bottom)
+// A fill's crossings are 16.16 fractions of an edge's height, which wrap
+// for an edge of 32768 rows or more and may then land in any column.
+Extent fill_extent(const struct nk_vec2i *points, int count)
 {
-    const int y2 = sum16(r->y, r->h);
-    padded_rows(std::min(int(r->y), y2), std::max(int(r->y), y2), r->rounding + 1, top, bottom);
+    Extent e = points_extent(points, count, 0);
+    if (e.bottom - e.top >= 32768) {
+        e.left = INT32_MIN;
+        e.right = INT32_MAX;
+    }
+    return e;
+}
+
+// A box from (x, y) to (x + w, y + h) as the primitives sum it in 16 bits,
+// its rounded corners inside it, unless it is too wide or tall for the
+// corners' 16-bit arithmetic, which then wraps them anywhere.
+template <class Box>
+Extent box_extent(const Box *r)
+{
+    const Extent e = padded(r->x, r->y, sum16(r->x, r->w), sum16(r->y, r->h), 0);
+    if (r->rounding != 0 && (e.right - e.left > INT16_MAX || e.bottom - e.top > INT16_MAX))
+        return Extent{INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX};
+    return e;
 }
 
 // An ellipse inside (x, y) to (x + w, y + h).
 template <class Oval>
-void oval_rows(const Oval *c, int *top, int *bottom)
+Extent oval_extent(const Oval *c)
 {
-    padded_rows(c->y, c->y + c->h, 2, top, bottom);
+    return padded(c->x, c->y, c->x + c->w, c->y + c->h, 2);
 }
 
-// The rows a command may write, with a margin: a generous answer costs a
-// command a visit to a band it does not touch, a short one would lose pixels.
-CommandRows rows_of(const struct nk_command *cmd, int *top, int *bottom)
+CommandRows extent_of(const struct nk_command *cmd, Extent *e)
 {
     switch (cmd->type) {
     case NK_COMMAND_RECT:
-        box_rows(reinterpret_cast<const struct nk_command_rect *>(cmd), top, bottom);
+        *e = box_extent(reinterpret_cast<const struct nk_command_rect *>(cmd));
         return CommandRows::some;
     case NK_COMMAND_RECT_FILLED:
-        box_rows(reinterpret_cast<const struct nk_command_rect_filled *>(cmd), top, bottom);
+        *e = box_extent(reinterpret_cast<const struct nk_command_rect_filled *>(cmd));
         return CommandRows::some;
     case NK_COMMAND_CIRCLE:
-        oval_rows(reinterpret_cast<const struct nk_command_circle *>(cmd), top, bottom);
+        *e = oval_extent(reinterpret_cast<const struct nk_command_circle *>(cmd));
         return CommandRows::some;
     case NK_COMMAND_CIRCLE_FILLED:
-        oval_rows(reinterpret_cast<const struct nk_command_circle_filled *>(cmd), top, bottom);
+        *e = oval_extent(reinterpret_cast<const struct nk_command_circle_filled *>(cmd));
         return CommandRows::some;
     case NK_COMMAND_RECT_MULTI_COLOR: {
         const auto *r = reinterpret_cast<const struct nk_command_rect_multi_color *>(cmd);
-        padded_rows(r->y, r->y + r->h, 0, top, bottom);
+        *e = padded(r->x, r->y, r->x + r->w, r->y + r->h, 0);
         return CommandRows::some;
     }
     case NK_COMMAND_LINE: {
         const auto *l = reinterpret_cast<const struct nk_command_line *>(cmd);
-        padded_rows(std::min(l->begin.y, l->end.y), std::max(l->begin.y, l->end.y), l->line_thickness + 2, top,
-                    bottom);
+        *e = padded(l->begin.x, l->begin.y, l->end.x, l->end.y, l->line_thickness + 2);
         return CommandRows::some;
     }
     case NK_COMMAND_CURVE: {
         // Every point of the curve lies among its four control points.
         const auto *c = reinterpret_cast<const struct nk_command_curve *>(cmd);
         const struct nk_vec2i points[4] = {c->begin, c->ctrl[0], c->ctrl[1], c->end};
-        point_rows(points, 4, c->line_thickness + 2, top, bottom);
+        *e = points_extent(points, 4, c->line_thickness + 2);
         return CommandRows::some;
     }
     case NK_COMMAND_POLYLINE: {
         const auto *p = reinterpret_cast<const struct nk_command_polyline *>(cmd);
         if (p->point_count == 0)
             return CommandRows::none;
-        point_rows(p->points, p->point_count, p->line_thickness + 2, top, bottom);
+        *e = points_extent(p->points, p->point_count, p->line_thickness + 2);
         return CommandRows::some;
     }
     case NK_COMMAND_TRIANGLE_FILLED: {
         const auto *t = reinterpret_cast<const struct nk_command_triangle_filled *>(cmd);
         const struct nk_vec2i points[3] = {t->a, t->b, t->c};
-        point_rows(points, 3, 0, top, bottom);
+        *e = fill_extent(points, 3);
         return CommandRows::some;
     }
     case NK_COMMAND_POLYGON_FILLED: {
         const auto *p = reinterpret_cast<const struct nk_command_polygon_filled *>(cmd);
         if (p->point_count < 3)
             return CommandRows::none;
-        point_rows(p->points, std::min(int(p->point_count), kMaxPolygonPoints), 0, top, bottom);
+        *e = fill_extent(p->points, std::min(int(p->point_count), kMaxPolygonPoints));
         return CommandRows::some;
     }
     case NK_COMMAND_TEXT: {
+        // The background box and the glyph cells; a pen that would wrap
+        // past the 16-bit edge takes the whole axis.
         const auto *t = reinterpret_cast<const struct nk_command_text *>(cmd);
         const auto *font = static_cast<const Retro_Font *>(t->font->userdata.ptr);
-        padded_rows(t->y, t->y + std::max(8, int(font->glyph_height)), 0, top, bottom);
+        const int64_t pen_end = int64_t(t->x) + int64_t(font->glyph_width) * std::max(t->length, 0);
+        const int64_t lo = std::min<int64_t>(t->x, pen_end), hi = std::max<int64_t>(t->x, pen_end) + 8;
+        *e = padded(int(std::max<int64_t>(lo, INT16_MIN - 1)), t->y, int(std::min<int64_t>(hi, INT16_MAX + 1)),
+                    t->y + std::max(8, font->glyph_height), 0);
         return CommandRows::some;
     }
     case NK_COMMAND_TRIANGLE:
@@ -443,14 +477,24 @@ constexpr int kMaxBandBoxes = 256;
 BandBox band_boxes[kMaxBandBoxes];
 int band_box_count = 0;
 
-// Rows some command of the walk may write, so far in the list.
+// Per row, the columns that the commands of the walk so far in the list may
+// write (left > right when none).
 constexpr int kMaxBandRows = 4096;
-bool band_row_drawn[kMaxBandRows];
+int16_t band_row_left[kMaxBandRows], band_row_right[kMaxBandRows];
 
-bool rows_drawn(int top, int bottom)
+void mark_walk(const Extent &e)
 {
-    for (int y = top; y <= bottom; ++y)
-        if (band_row_drawn[y])
+    const int16_t left = int16_t(std::max(e.left, INT16_MIN)), right = int16_t(std::min(e.right, INT16_MAX));
+    for (int y = e.top; y <= e.bottom; ++y) {
+        band_row_left[y] = std::min(band_row_left[y], left);
+        band_row_right[y] = std::max(band_row_right[y], right);
+    }
+}
+
+bool walk_reaches(int x1, int y1, int x2, int y2)
+{
+    for (int y = y1; y <= y2; ++y)
+        if (band_row_left[y] <= x2 && band_row_right[y] >= x1)
             return true;
     return false;
 }
@@ -465,7 +509,7 @@ bool paint_with_clear(const Retro_Surface *surface, int16_t x1, int16_t y1, int1
 {
     if (band_box_count == kMaxBandBoxes || !gfx::_clipBox(&surface->clip_rect, &x1, &y1, &x2, &y2))
         return false;
-    if (x1 < 0 || y1 < 0 || x2 >= surface->w || y2 >= surface->h || rows_drawn(y1, y2))
+    if (x1 < 0 || y1 < 0 || x2 >= surface->w || y2 >= surface->h || walk_reaches(x1, y1, x2, y2))
         return false;
     band_boxes[band_box_count++] = BandBox{x1, y1, x2, y2, pixel};
     return true;
@@ -495,7 +539,8 @@ BoxShare share_box(const Retro_Surface *surface, const struct nk_command_rect_fi
 int collect_band_items(Retro_Surface *surface, struct nk_context *ctx, uint32_t clear_pixel)
 {
     const int last_row = surface->h - 1;
-    std::fill_n(band_row_drawn, surface->h, false);
+    std::fill_n(band_row_left, surface->h, INT16_MAX);
+    std::fill_n(band_row_right, surface->h, INT16_MIN);
     band_box_count = 0;
     int16_t left = 0, top = 0, right = int16_t(surface->w), bottom = int16_t(surface->h);
     if (gfx::_clipBox(&surface->clip_rect, &left, &top, &right, &bottom))
@@ -509,8 +554,8 @@ int collect_band_items(Retro_Surface *surface, struct nk_context *ctx, uint32_t 
             set_scissor(surface, reinterpret_cast<const struct nk_command_scissor *>(cmd));
             continue;
         }
-        int rows_top = 0, rows_bottom = 0;
-        const CommandRows rows = rows_of(cmd, &rows_top, &rows_bottom);
+        Extent e{};
+        const CommandRows rows = extent_of(cmd, &e);
         if (rows == CommandRows::unbandable)
             return -1;
         const Retro_Rect &clip = surface->clip_rect;
@@ -524,18 +569,17 @@ int collect_band_items(Retro_Surface *surface, struct nk_context *ctx, uint32_t 
             middle_painted = share == BoxShare::middle;
         }
         // Only text writes outside its clip rectangle: it culls whole glyphs.
-        if (cmd->type != NK_COMMAND_TEXT) {
-            rows_top = std::max(rows_top, int(clip.y));
-            rows_bottom = std::min(rows_bottom, clip.y + clip.h - 1);
-        }
-        rows_top = std::max(rows_top, 0);
-        rows_bottom = std::min(rows_bottom, last_row);
-        if (rows_top > rows_bottom)
+        if (cmd->type != NK_COMMAND_TEXT)
+            e = Extent{std::max(e.left, int(clip.x)), std::max(e.top, int(clip.y)),
+                       std::min(e.right, clip.x + clip.w - 1), std::min(e.bottom, clip.y + clip.h - 1)};
+        e = Extent{std::max(e.left, 0), std::max(e.top, 0), std::min(e.right, surface->w - 1),
+                   std::min(e.bottom, last_row)};
+        if (e.top > e.bottom || e.left > e.right)
             continue;
         if (count == kMaxBandItems)
             return -1;
-        band_items[count++] = BandItem{cmd, clip, rows_top, rows_bottom, middle_painted};
-        std::fill(band_row_drawn + rows_top, band_row_drawn + rows_bottom + 1, true);
+        band_items[count++] = BandItem{cmd, clip, e.top, e.bottom, middle_painted};
+        mark_walk(e);
     }
     return count;
 }
