@@ -136,9 +136,9 @@ struct Surface {
     const uint32_t *words() const { return static_cast<const uint32_t *>(s->pixels); }
 };
 
-void draw_fast(Retro_Surface *s, nk_context *ctx)
+void draw_fast(Retro_Surface *s, nk_context *ctx, gfx::FillPath path)
 {
-    gfx::use_store_width(gfx::widest_store_width());
+    gfx::use_fill_path(path);
     gfx::shortcuts = gfx::Shortcuts{};
     const int drawn = nk_retro_clear(s, ctx, kClear);
     nk_retro_draw_commands(s, ctx, drawn);
@@ -146,11 +146,10 @@ void draw_fast(Retro_Surface *s, nk_context *ctx)
 
 void draw_plain(Retro_Surface *s, nk_context *ctx)
 {
-    gfx::use_store_width(gfx::StoreWidth::portable);
+    gfx::use_fill_path(gfx::FillPath::portable);
     gfx::shortcuts = gfx::Shortcuts{false, false, false};
     gfx::boxColor(s, 0, 0, int16_t(s->w), int16_t(s->h), kClear);
     nk_retro_draw_commands(s, ctx, 0);
-    gfx::use_store_width(gfx::widest_store_width());
     gfx::shortcuts = gfx::Shortcuts{};
 }
 
@@ -189,7 +188,12 @@ TEST(RenderDiff, RandomListsDrawTheSameWithAndWithoutShortcuts)
     const uint64_t seed = env_or("KELVANE_RENDER_DIFF_SEED", 11);
     const int cases = int(env_or("KELVANE_RENDER_DIFF_CASES", 120));
     Random rnd{std::mt19937_64(seed)};
+    const gfx::FillPath chosen = gfx::fill_path();
     for (int c = 0; c < cases; ++c) {
+        // The fast side takes the fill paths in turn (one the CPU cannot run
+        // draws as portable); c / 16 shifts the turn so that the large
+        // frames, every 16th list, take each path too.
+        const gfx::FillPath path = gfx::kFillPaths[size_t(c + c / 16) % std::size(gfx::kFillPaths)];
         int w, h;
         pick_size(rnd, c, &w, &h);
         RandomList list(rnd, w, h);
@@ -203,13 +207,14 @@ TEST(RenderDiff, RandomListsDrawTheSameWithAndWithoutShortcuts)
         for (int pass = 0; pass < 2; ++pass) {
             fast.s->clip_rect = plain.s->clip_rect = rnd.chance(50) ? start_clip : Retro_Rect{0, 0, uint16_t(w), uint16_t(h)};
             const Retro_Rect clip = fast.s->clip_rect;
-            draw_fast(fast.s, &list.ctx);
+            draw_fast(fast.s, &list.ctx, path);
             draw_plain(plain.s, &list.ctx);
             ASSERT_EQ(first_difference(fast, plain), "")
                 << "seed " << seed << ", list " << c << ", pass " << pass << ", " << w << "x" << h << ", clip " << clip.x
-                << "," << clip.y << " " << clip.w << "x" << clip.h;
+                << "," << clip.y << " " << clip.w << "x" << clip.h << ", fill " << gfx::fill_path_name(path);
         }
     }
+    gfx::use_fill_path(chosen);
 }
 
 }  // namespace
