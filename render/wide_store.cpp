@@ -149,12 +149,12 @@ void fill_first_run(uint32_t *p, int n, uint32_t word)
 }
 
 #ifdef KELVANE_X86_FILLS
-// 128 KB stays in L2 as the drawing's bands do. One round fills it whole (a
-// clear, past kRepStosFrom) and then in spans of box and row lengths at
-// shifting alignments: about 4 us a round on a recent x86, so every path's
-// rounds together take well under a millisecond.
-constexpr int kCalibrationWords = 32 * 1024;
-constexpr int kCalibrationRounds = 7;
+// 64 KB stays in L2 as the drawing's bands do, and out of L1. One round
+// fills it whole (a clear, past kRepStosFrom), then in spans of box and row
+// lengths at shifting alignments: about 2 us a round for a vector path, 10
+// for the portable loop, so all the rounds take well under a millisecond.
+constexpr int kCalibrationWords = 16 * 1024;
+constexpr int kCalibrationRounds = 11;
 constexpr int kCalibrationSpans[] = {16, 40, 120, 474, 640, 2048, 8192};
 
 uint64_t time_round(FillWordsFn fill, uint32_t *buf)
@@ -220,12 +220,12 @@ FillPath fastest_fill_path()
             if (can_run(kFillPaths[i]))
                 best[i] = std::min(best[i], time_round(fill_for(kFillPaths[i]), buf));
     free(buf);
-    // In the order of kFillPaths, a path has to beat the one so far by 3 %:
+    // In the order of kFillPaths, a path has to beat the one so far by 5 %:
     // near-ties then go the same way each time, and a wider unit, which may
     // slow the clock on some CPUs, has to pay for itself.
     size_t pick = 0;
     for (size_t i = 1; i < std::size(kFillPaths); ++i)
-        if (can_run(kFillPaths[i]) && best[i] * 100 < best[pick] * 97)
+        if (can_run(kFillPaths[i]) && best[i] * 100 < best[pick] * 95)
             pick = i;
     return kFillPaths[pick];
 #else
