@@ -118,6 +118,10 @@ FillCpu read_cpu() { return FillCpu{}; }
 #endif
 
 FillPath current = FillPath::portable;
+// Read on first use into plain globals: a function's static would bring in
+// the C++ runtime's guard calls for a value that is the same every time.
+FillCpu cpu_read;
+bool cpu_known = false;
 
 FillWordsFn fill_for(FillPath path)
 {
@@ -180,8 +184,11 @@ FillWordsFn fill_long_run = fill_first_run;
 
 FillCpu fill_cpu()
 {
-    static const FillCpu cpu = read_cpu();
-    return cpu;
+    if (!cpu_known) {
+        cpu_read = read_cpu();
+        cpu_known = true;
+    }
+    return cpu_read;
 }
 
 bool can_run(FillPath path)
