@@ -4,7 +4,6 @@
 #include "render/wide_store.h"
 
 #include <cstddef>
-#include <cstdlib>
 #include <iterator>
 
 #if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
@@ -160,9 +159,13 @@ void fill_first_run(uint32_t *p, int n, uint32_t word)
 constexpr int kCalibrationWords = 16 * 1024;
 constexpr int kCalibrationRounds = 11;
 constexpr int kCalibrationSpans[] = {16, 40, 120, 474, 640, 2048, 8192};
+// Static, not allocated: the timing runs inside a draw, which allocates
+// nothing.
+uint32_t calibration_buf[kCalibrationWords];
 
-uint64_t time_round(FillWordsFn fill, uint32_t *buf)
+uint64_t time_round(FillWordsFn fill)
 {
+    uint32_t *buf = calibration_buf;
     constexpr uint32_t kWord = 0x1E1E1EFFu;
     const uint64_t start = __rdtsc();
     fill(buf, kCalibrationWords, kWord);
@@ -210,9 +213,6 @@ bool can_run(FillPath path)
 FillPath fastest_fill_path()
 {
 #ifdef KELVANE_X86_FILLS
-    auto *buf = static_cast<uint32_t *>(malloc(sizeof(uint32_t) * kCalibrationWords));
-    if (!buf)
-        return FillPath::portable;
     // Each path fills once untimed (the pages, the caches, the wide units'
     // power-up), then the rounds take turns, so a burst of noise hits every
     // path alike, and each path keeps its quickest round.
@@ -220,13 +220,12 @@ FillPath fastest_fill_path()
     for (size_t i = 0; i < std::size(kFillPaths); ++i) {
         best[i] = UINT64_MAX;
         if (can_run(kFillPaths[i]))
-            time_round(fill_for(kFillPaths[i]), buf);
+            time_round(fill_for(kFillPaths[i]));
     }
     for (int round = 0; round < kCalibrationRounds; ++round)
         for (size_t i = 0; i < std::size(kFillPaths); ++i)
             if (can_run(kFillPaths[i]))
-                best[i] = std::min(best[i], time_round(fill_for(kFillPaths[i]), buf));
-    free(buf);
+                best[i] = std::min(best[i], time_round(fill_for(kFillPaths[i])));
     // In the order of kFillPaths, a path has to beat the one so far by 5 %:
     // near-ties then go the same way each time, and a wider unit, which may
     // slow the clock on some CPUs, has to pay for itself.
