@@ -17,6 +17,7 @@
 #include "core/retro_api.h"
 #include "core/state.h"
 #include "render/surface.h"
+#include "render/wide_store.h"
 
 namespace {
 
@@ -161,6 +162,8 @@ void frames_against_write(benchmark::State &state)
     state.counters["memset_us"] = per_call_us(memset_time);
     state.counters["fill_us"] = per_call_us(fill_time);
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(pixels));
+    // The fill path the frames ran with, so that every figure says so.
+    state.SetLabel(gfx::fill_path_name());
 }
 
 void yardstick_runs(benchmark::internal::Benchmark *b)

@@ -14,6 +14,7 @@
 #include "core/state.h"
 #include "gui/nk.h"
 #include "gui/settings.h"
+#include "render/wide_store.h"
 
 namespace {
 
@@ -262,6 +263,7 @@ void BM_FullInputStateVsDefault(benchmark::State &state)
         state.counters["open_us"] = us(open_time);
         state.counters["x_default"] = us(open_time) / us(closed_time);
     }
+    state.SetLabel(gfx::fill_path_name());
     retro_deinit();
 }
 BENCHMARK(BM_FullInputStateVsDefault)->Unit(benchmark::kMillisecond)->Apply(five_repetitions_min_median);

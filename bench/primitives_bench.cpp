@@ -2,15 +2,18 @@
 // same pixels. Each benchmark times the fill and the primitive in the same
 // loop and reports their ratio as the counter "x_fill" (1.0 = as fast as the
 // fill), so the figure does not depend on which ran first or on the machine.
+// Then each fill path this CPU has against memset, and what choosing one costs.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 
 #include "render/primitives.h"
 #include "render/surface.h"
+#include "render/wide_store.h"
 
 namespace {
 
@@ -91,5 +94,72 @@ void BM_BoxAlpha128(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * 500 * 460);
 }
 BENCHMARK(BM_BoxAlpha128)->Unit(benchmark::kMicrosecond);
+
+// One fill path (the argument, an index into kFillPaths; the label names it)
+// against memset of the same bytes: the whole frame as one run when span is
+// the width, else a span of that many words centred in every row. memset
+// and the path take turns each iteration, so both see the same load on the
+// machine; the time is the path's, memset's goes into memset_us and the
+// ratio into x_memset. Pausing the timer would cost more than a span.
+void fill_against_memset(benchmark::State &state, int width, int height, int span)
+{
+    const gfx::FillPath path = gfx::kFillPaths[state.range(0)];
+    state.SetLabel(gfx::fill_path_name(path));
+    if (!gfx::can_run(path)) {
+        state.SkipWithError("this CPU cannot run it");
+        return;
+    }
+    const bool whole = span == width;
+    const int runs = whole ? 1 : height, n = whole ? width * height : span;
+    Surface surf(width, height);
+    uint32_t *first = surf.pixels() + (width - span) / 2;
+    const gfx::FillPath chosen = gfx::fill_path();
+    gfx::use_fill_path(path);
+    Clock::duration memset_time{}, path_time{};
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        for (int r = 0; r < runs; ++r)
+            memset(first + r * width, 0x1E, sizeof(uint32_t) * size_t(n));
+        benchmark::ClobberMemory();
+        const auto t1 = Clock::now();
+        for (int r = 0; r < runs; ++r)
+            gfx::fill_words(first + r * width, n, 0x1E1E1EFFu);
+        benchmark::ClobberMemory();
+        const auto t2 = Clock::now();
+        memset_time += t1 - t0;
+        path_time += t2 - t1;
+        state.SetIterationTime(std::chrono::duration<double>(t2 - t1).count());
+    }
+    gfx::use_fill_path(chosen);
+    state.counters["memset_us"] =
+        std::chrono::duration<double, std::micro>(memset_time).count() / static_cast<double>(state.iterations());
+    state.counters["x_memset"] = static_cast<double>(path_time.count()) / static_cast<double>(memset_time.count());
+    state.SetItemsProcessed(state.iterations() * runs * n);
+}
+
+void fill_paths(benchmark::internal::Benchmark *b)
+{
+    b->DenseRange(0, int(std::size(gfx::kFillPaths)) - 1)->UseManualTime()->Unit(benchmark::kMicrosecond);
+}
+
+void BM_FillFrame640x480(benchmark::State &state) { fill_against_memset(state, 640, 480, 640); }
+BENCHMARK(BM_FillFrame640x480)->Apply(fill_paths);
+
+void BM_FillFrame2048x2048(benchmark::State &state) { fill_against_memset(state, 2048, 2048, 2048); }
+BENCHMARK(BM_FillFrame2048x2048)->Apply(fill_paths);
+
+// A box's rows: 400 words in each of 300 rows of a 640-wide frame.
+void BM_FillSpan400x300(benchmark::State &state) { fill_against_memset(state, 640, 300, 400); }
+BENCHMARK(BM_FillSpan400x300)->Apply(fill_paths);
+
+// The timing that picks the path on the first long run; the label is its pick.
+void BM_ChooseFillPath(benchmark::State &state)
+{
+    gfx::FillPath pick = gfx::FillPath::portable;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(pick = gfx::fastest_fill_path());
+    state.SetLabel(gfx::fill_path_name(pick));
+}
+BENCHMARK(BM_ChooseFillPath)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -1,7 +1,7 @@
 // The renderer's shortcuts, all on unless a test turns them off. Each one
 // stores exactly the pixels of the plain code it stands in for; the
 // differential test draws with them and without them and compares. The
-// width of the stores is chosen in render/wide_store.h.
+// fill the stores go through is chosen in render/wide_store.h.
 #pragma once
 
 namespace gfx {

@@ -165,10 +165,11 @@ struct Surface {
     const uint32_t *words() const { return static_cast<const uint32_t *>(s->pixels); }
 };
 
-// Bands of band_rows rows, or the renderer's own band size for 0.
-void draw_fast(Retro_Surface *s, nk_context *ctx, int band_rows)
+// With the fill path given, in bands of band_rows rows, or as the renderer
+// draws a frame of that size for 0.
+void draw_fast(Retro_Surface *s, nk_context *ctx, gfx::FillPath path, int band_rows)
 {
-    gfx::use_store_width(gfx::widest_store_width());
+    gfx::use_fill_path(path);
     gfx::shortcuts = gfx::Shortcuts{};
     if (band_rows > 0) {
         gfx::shortcuts.band_bytes = band_rows * s->pitch;
@@ -180,11 +181,10 @@ void draw_fast(Retro_Surface *s, nk_context *ctx, int band_rows)
 
 void draw_plain(Retro_Surface *s, nk_context *ctx)
 {
-    gfx::use_store_width(gfx::StoreWidth::portable);
+    gfx::use_fill_path(gfx::FillPath::portable);
     gfx::shortcuts = gfx::Shortcuts{false, false, false, 0, 0};
     gfx::boxColor(s, 0, 0, int16_t(s->w), int16_t(s->h), kClear);
     nk_retro_draw_commands(s, ctx, 0);
-    gfx::use_store_width(gfx::widest_store_width());
     gfx::shortcuts = gfx::Shortcuts{};
 }
 
@@ -258,7 +258,7 @@ TEST(RenderDiff, BandEdgesThroughGlyphsCornersAndLines)
         draw_plain(plain.s, &ctx);
         for (const int band_rows : {1, 2, 3, 5, 7, 16}) {
             Surface fast(64, 40);
-            draw_fast(fast.s, &ctx, band_rows);
+            draw_fast(fast.s, &ctx, gfx::fill_path(), band_rows);
             EXPECT_EQ(first_difference(fast, plain), "") << test.what << ", bands of " << band_rows << " rows";
         }
         nk_free(&ctx);
@@ -285,7 +285,12 @@ TEST(RenderDiff, RandomListsDrawTheSameWithAndWithoutShortcuts)
     const uint64_t seed = env_or("KELVANE_RENDER_DIFF_SEED", 11);
     const int cases = int(env_or("KELVANE_RENDER_DIFF_CASES", 120));
     Random rnd{std::mt19937_64(seed)};
+    const gfx::FillPath chosen = gfx::fill_path();
     for (int c = 0; c < cases; ++c) {
+        // The fast side takes the fill paths in turn (one the CPU cannot run
+        // draws as portable); c / 16 shifts the turn so that the large
+        // frames, every 16th list, take each path too.
+        const gfx::FillPath path = gfx::kFillPaths[size_t(c + c / 16) % std::size(gfx::kFillPaths)];
         int w, h;
         pick_size(rnd, c, &w, &h);
         RandomList list(rnd, w, h);
@@ -302,14 +307,15 @@ TEST(RenderDiff, RandomListsDrawTheSameWithAndWithoutShortcuts)
             fast.s->clip_rect = plain.s->clip_rect = rnd.chance(50) ? start_clip : Retro_Rect{0, 0, uint16_t(w), uint16_t(h)};
             const Retro_Rect clip = fast.s->clip_rect;
             const int band_rows = rnd.chance(75) ? rnd.in(1, 24) : 0;
-            draw_fast(fast.s, &list.ctx, band_rows);
+            draw_fast(fast.s, &list.ctx, path, band_rows);
             draw_plain(plain.s, &list.ctx);
             ASSERT_EQ(first_difference(fast, plain), "")
                 << "seed " << seed << ", list " << c << ", pass " << pass << ", " << w << "x" << h << ", bands of "
-                << band_rows << " rows, clip " << clip.x
-                << "," << clip.y << " " << clip.w << "x" << clip.h;
+                << band_rows << " rows, clip " << clip.x << "," << clip.y << " " << clip.w << "x" << clip.h
+                << ", fill " << gfx::fill_path_name(path);
         }
     }
+    gfx::use_fill_path(chosen);
 }
 
 }  // namespace
