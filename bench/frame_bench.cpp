@@ -5,7 +5,9 @@
 // the default 640 x 480 frame (clear, window, cursor) within 2.5x, the
 // 2048 x 2048 frame within 1.10x. The frame's boxes alone (the clear, the
 // window's background, the widgets' backgrounds) cover about 2.2 times the
-// pixels of the 640 x 480 frame and 1.3 times those of the 2048 x 2048 one.
+// pixels of the 640 x 480 frame; painted with the clear, each pixel once,
+// the frame's long runs store 1.04 times its pixels. Each benchmark is
+// labelled with the fill path that ran.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>

@@ -399,9 +399,6 @@ CommandRows extent_of(const struct nk_command *cmd, Extent *e)
     case NK_COMMAND_RECT_FILLED:
         *e = box_extent(reinterpret_cast<const struct nk_command_rect_filled *>(cmd));
         return CommandRows::some;
-    case NK_COMMAND_CIRCLE:
-        *e = oval_extent(reinterpret_cast<const struct nk_command_circle *>(cmd));
-        return CommandRows::some;
     case NK_COMMAND_CIRCLE_FILLED:
         *e = oval_extent(reinterpret_cast<const struct nk_command_circle_filled *>(cmd));
         return CommandRows::some;
@@ -458,6 +455,11 @@ CommandRows extent_of(const struct nk_command *cmd, Extent *e)
         // Wu lines clipped to the clip rectangle start from the point where
         // they cross it, so a band's clip would move their pixels.
         return CommandRows::unbandable;
+    case NK_COMMAND_CIRCLE:
+        // The anti-aliased outline gives up when its box misses the clip
+        // rectangle, yet shades a row above and below that box: a band
+        // next to the box would lose those rows.
+        return CommandRows::unbandable;
     default:  // nop, arcs, images and custom commands draw nothing
         return CommandRows::none;
     }
@@ -474,6 +476,7 @@ struct BandBox {
 };
 
 constexpr int kMaxBandBoxes = 256;
+constexpr int kMinPaintedWidth = 32;
 BandBox band_boxes[kMaxBandBoxes];
 int band_box_count = 0;
 
@@ -508,6 +511,10 @@ uint32_t opaque_word(struct nk_color c) { return 0xFF000000u | uint32_t(c.r) << 
 bool paint_with_clear(const Retro_Surface *surface, int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint32_t pixel)
 {
     if (band_box_count == kMaxBandBoxes || !gfx::_clipBox(&surface->clip_rect, &x1, &y1, &x2, &y2))
+        return false;
+    // A narrow box costs its rows more as one more span of every row than
+    // it saves in stores: it stays with the walk.
+    if (x2 - x1 + 1 < kMinPaintedWidth)
         return false;
     if (x1 < 0 || y1 < 0 || x2 >= surface->w || y2 >= surface->h || walk_reaches(x1, y1, x2, y2))
         return false;

@@ -245,6 +245,11 @@ TEST(RenderDiff, BandEdgesThroughGlyphsCornersAndLines)
              nk_fill_rect(c, nk_rect(0, 10, 64, 20), 0, nk_rgba(60, 60, 60, 255));
              nk_stroke_triangle(c, 2, 2, 61, 20, 10, 37, 1, nk_rgba(255, 255, 255, 200));
          }},
+        {"an anti-aliased circle outline, shaded a row past its box, which keeps the frame in one pass",
+         [](nk_command_buffer *c, const nk_user_font *) {
+             nk_stroke_circle(c, nk_rect(20, 11, 4, 3), 1, nk_rgba(255, 255, 255, 255));
+             nk_stroke_circle(c, nk_rect(30, 20, 20, 9), 1, nk_rgba(250, 200, 0, 255));
+         }},
     };
     for (const auto &test : cases) {
         nk_context ctx{};
