@@ -476,7 +476,7 @@ struct BandBox {
 };
 
 constexpr int kMaxBandBoxes = 256;
-constexpr int kMinPaintedWidth = 32;
+constexpr int kMinPaintedArea = 256;
 BandBox band_boxes[kMaxBandBoxes];
 int band_box_count = 0;
 
@@ -512,9 +512,9 @@ bool paint_with_clear(const Retro_Surface *surface, int16_t x1, int16_t y1, int1
 {
     if (band_box_count == kMaxBandBoxes || !gfx::_clipBox(&surface->clip_rect, &x1, &y1, &x2, &y2))
         return false;
-    // A narrow box costs its rows more as one more span of every row than
-    // it saves in stores: it stays with the walk.
-    if (x2 - x1 + 1 < kMinPaintedWidth)
+    // A small box costs more as spans of the rows it lies in than it saves
+    // in stores: it stays with the walk.
+    if ((x2 - x1 + 1) * (y2 - y1 + 1) < kMinPaintedArea)
         return false;
     if (x1 < 0 || y1 < 0 || x2 >= surface->w || y2 >= surface->h || walk_reaches(x1, y1, x2, y2))
         return false;
