@@ -484,10 +484,13 @@ int band_box_count = 0;
 // write (left > right when none).
 constexpr int kMaxBandRows = 4096;
 int16_t band_row_left[kMaxBandRows], band_row_right[kMaxBandRows];
+int band_walk_top, band_walk_bottom;  // the rows marked so far
 
 void mark_walk(const Extent &e)
 {
     const int16_t left = int16_t(std::max(e.left, INT16_MIN)), right = int16_t(std::min(e.right, INT16_MAX));
+    band_walk_top = std::min(band_walk_top, e.top);
+    band_walk_bottom = std::max(band_walk_bottom, e.bottom);
     for (int y = e.top; y <= e.bottom; ++y) {
         band_row_left[y] = std::min(band_row_left[y], left);
         band_row_right[y] = std::max(band_row_right[y], right);
@@ -496,7 +499,8 @@ void mark_walk(const Extent &e)
 
 bool walk_reaches(int x1, int y1, int x2, int y2)
 {
-    for (int y = y1; y <= y2; ++y)
+    const int last = std::min(y2, band_walk_bottom);
+    for (int y = std::max(y1, band_walk_top); y <= last; ++y)
         if (band_row_left[y] <= x2 && band_row_right[y] >= x1)
             return true;
     return false;
@@ -548,6 +552,8 @@ int collect_band_items(Retro_Surface *surface, struct nk_context *ctx, uint32_t 
     const int last_row = surface->h - 1;
     std::fill_n(band_row_left, surface->h, INT16_MAX);
     std::fill_n(band_row_right, surface->h, INT16_MIN);
+    band_walk_top = INT32_MAX;
+    band_walk_bottom = INT32_MIN;
     band_box_count = 0;
     int16_t left = 0, top = 0, right = int16_t(surface->w), bottom = int16_t(surface->h);
     if (gfx::_clipBox(&surface->clip_rect, &left, &top, &right, &bottom))
