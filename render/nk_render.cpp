@@ -319,7 +319,9 @@ struct BandItem {
 constexpr int kMaxBandItems = 2048;
 BandItem band_items[kMaxBandItems];
 
-enum class CommandRows { none, some, unbandable };
+// What a command may write: nothing, pixels within its extent, or pixels
+// that only a frame drawn in one pass gets right.
+enum class Reach { nothing, extent, one_pass };
 
 // Where a command may write, inclusive: a generous answer costs a command a
 // visit to a band it does not touch, a short one would lose pixels.
@@ -383,61 +385,57 @@ Extent box_extent(const Box *r)
     return e;
 }
 
-// An ellipse inside (x, y) to (x + w, y + h).
-template <class Oval>
-Extent oval_extent(const Oval *c)
-{
-    return padded(c->x, c->y, c->x + c->w, c->y + c->h, 2);
-}
-
-CommandRows extent_of(const struct nk_command *cmd, Extent *e)
+Reach extent_of(const struct nk_command *cmd, Extent *e)
 {
     switch (cmd->type) {
     case NK_COMMAND_RECT:
         *e = box_extent(reinterpret_cast<const struct nk_command_rect *>(cmd));
-        return CommandRows::some;
+        return Reach::extent;
     case NK_COMMAND_RECT_FILLED:
         *e = box_extent(reinterpret_cast<const struct nk_command_rect_filled *>(cmd));
-        return CommandRows::some;
-    case NK_COMMAND_CIRCLE_FILLED:
-        *e = oval_extent(reinterpret_cast<const struct nk_command_circle_filled *>(cmd));
-        return CommandRows::some;
+        return Reach::extent;
+    case NK_COMMAND_CIRCLE_FILLED: {
+        // An ellipse inside (x, y) to (x + w, y + h).
+        const auto *c = reinterpret_cast<const struct nk_command_circle_filled *>(cmd);
+        *e = padded(c->x, c->y, c->x + c->w, c->y + c->h, 2);
+        return Reach::extent;
+    }
     case NK_COMMAND_RECT_MULTI_COLOR: {
         const auto *r = reinterpret_cast<const struct nk_command_rect_multi_color *>(cmd);
         *e = padded(r->x, r->y, r->x + r->w, r->y + r->h, 0);
-        return CommandRows::some;
+        return Reach::extent;
     }
     case NK_COMMAND_LINE: {
         const auto *l = reinterpret_cast<const struct nk_command_line *>(cmd);
         *e = padded(l->begin.x, l->begin.y, l->end.x, l->end.y, l->line_thickness + 2);
-        return CommandRows::some;
+        return Reach::extent;
     }
     case NK_COMMAND_CURVE: {
         // Every point of the curve lies among its four control points.
         const auto *c = reinterpret_cast<const struct nk_command_curve *>(cmd);
         const struct nk_vec2i points[4] = {c->begin, c->ctrl[0], c->ctrl[1], c->end};
         *e = points_extent(points, 4, c->line_thickness + 2);
-        return CommandRows::some;
+        return Reach::extent;
     }
     case NK_COMMAND_POLYLINE: {
         const auto *p = reinterpret_cast<const struct nk_command_polyline *>(cmd);
         if (p->point_count == 0)
-            return CommandRows::none;
+            return Reach::nothing;
         *e = points_extent(p->points, p->point_count, p->line_thickness + 2);
-        return CommandRows::some;
+        return Reach::extent;
     }
     case NK_COMMAND_TRIANGLE_FILLED: {
         const auto *t = reinterpret_cast<const struct nk_command_triangle_filled *>(cmd);
         const struct nk_vec2i points[3] = {t->a, t->b, t->c};
         *e = fill_extent(points, 3);
-        return CommandRows::some;
+        return Reach::extent;
     }
     case NK_COMMAND_POLYGON_FILLED: {
         const auto *p = reinterpret_cast<const struct nk_command_polygon_filled *>(cmd);
         if (p->point_count < 3)
-            return CommandRows::none;
+            return Reach::nothing;
         *e = fill_extent(p->points, std::min(int(p->point_count), kMaxPolygonPoints));
-        return CommandRows::some;
+        return Reach::extent;
     }
     case NK_COMMAND_TEXT: {
         // The background box and the glyph cells; a pen that would wrap
@@ -448,26 +446,26 @@ CommandRows extent_of(const struct nk_command *cmd, Extent *e)
         const int64_t lo = std::min<int64_t>(t->x, pen_end), hi = std::max<int64_t>(t->x, pen_end) + 8;
         *e = padded(int(std::max<int64_t>(lo, INT16_MIN - 1)), t->y, int(std::min<int64_t>(hi, INT16_MAX + 1)),
                     t->y + std::max(8, font->glyph_height), 0);
-        return CommandRows::some;
+        return Reach::extent;
     }
     case NK_COMMAND_TRIANGLE:
     case NK_COMMAND_POLYGON:
         // Wu lines clipped to the clip rectangle start from the point where
         // they cross it, so a band's clip would move their pixels.
-        return CommandRows::unbandable;
+        return Reach::one_pass;
     case NK_COMMAND_CIRCLE:
         // The anti-aliased outline gives up when its box misses the clip
         // rectangle, yet shades a row above and below that box: a band
         // next to the box would lose those rows.
-        return CommandRows::unbandable;
+        return Reach::one_pass;
     default:  // nop, arcs, images and custom commands draw nothing
-        return CommandRows::none;
+        return Reach::nothing;
     }
 }
 
 // The boxes painted with the clear, each row once, before the other
 // commands of a band: the clear first, then in list order the opaque boxes
-// that no earlier command left out of them reaches (by rows), so painting
+// that no earlier command left out of them reaches, so painting
 // them early stores what the walk would have. For a rounded box that is its
 // middle band of columns; its corners and sides are drawn in the walk.
 struct BandBox {
@@ -506,12 +504,9 @@ bool walk_reaches(int x1, int y1, int x2, int y2)
     return false;
 }
 
-// The surface word of an opaque colour.
-uint32_t opaque_word(struct nk_color c) { return 0xFF000000u | uint32_t(c.r) << 16 | uint32_t(c.g) << 8 | c.b; }
-
 // Takes the box (x1, y1)-(x2, y2) as boxColor cuts it to the clip in force
 // into the boxes painted with the clear, unless a command of the walk before
-// it may write one of its rows. False when it stays with the walk.
+// it may write into it. False when it stays with the walk.
 bool paint_with_clear(const Retro_Surface *surface, int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint32_t pixel)
 {
     if (band_box_count == kMaxBandBoxes || !gfx::_clipBox(&surface->clip_rect, &x1, &y1, &x2, &y2))
@@ -536,10 +531,10 @@ BoxShare share_box(const Retro_Surface *surface, const struct nk_command_rect_fi
         return BoxShare::walk;
     const int16_t x2 = sum16(r->x, r->w), y2 = sum16(r->y, r->h);
     if (r->rounding == 0)
-        return paint_with_clear(surface, r->x, r->y, x2, y2, opaque_word(r->color)) ? BoxShare::clear : BoxShare::walk;
+        return paint_with_clear(surface, r->x, r->y, x2, y2, gfx::_mapColor(pack_color(r->color))) ? BoxShare::clear : BoxShare::walk;
     int16_t mx1, my1, mx2, my2;
     if (gfx::_roundBoxMiddle(r->x, r->y, x2, y2, int16_t(r->rounding), &mx1, &my1, &mx2, &my2) &&
-        paint_with_clear(surface, mx1, my1, mx2, my2, opaque_word(r->color)))
+        paint_with_clear(surface, mx1, my1, mx2, my2, gfx::_mapColor(pack_color(r->color))))
         return BoxShare::middle;
     return BoxShare::walk;
 }
@@ -568,11 +563,11 @@ int collect_band_items(Retro_Surface *surface, struct nk_context *ctx, uint32_t 
             continue;
         }
         Extent e{};
-        const CommandRows rows = extent_of(cmd, &e);
-        if (rows == CommandRows::unbandable)
+        const Reach reach = extent_of(cmd, &e);
+        if (reach == Reach::one_pass)
             return -1;
         const Retro_Rect &clip = surface->clip_rect;
-        if (rows == CommandRows::none || clip.w == 0 || clip.h == 0)
+        if (reach == Reach::nothing || clip.w == 0 || clip.h == 0)
             continue;  // an empty clip rectangle leaves every pixel as it is
         bool middle_painted = false;
         if (cmd->type == NK_COMMAND_RECT_FILLED) {
@@ -720,7 +715,7 @@ void nk_retro_draw_frame(Retro_Surface *surface, struct nk_context *ctx, uint32_
     const Retro_Rect start_request = RSDL_clip_rect;
     // A translucent clear blends, which the boxes painted with it would not.
     const bool bands = (clear_color & 0xFF) == 255 && surface->h <= kMaxBandRows;
-    const uint32_t clear_pixel = (clear_color << 24) | (clear_color >> 8);
+    const uint32_t clear_pixel = gfx::_mapColor(clear_color);
     const int count = bands ? collect_band_items(surface, ctx, clear_pixel) : -1;
     if (count < 0) {
         surface->clip_rect = start_clip;

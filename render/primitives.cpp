@@ -34,16 +34,7 @@ inline bool in_clip(const Retro_Surface *dst, int x, int y)
     return x >= b.left && x <= b.right && y >= b.top && y <= b.bottom;
 }
 
-inline uint32_t *row_of(Retro_Surface *dst, int y)
-{
-    return static_cast<uint32_t *>(dst->pixels) + static_cast<ptrdiff_t>(y) * (dst->pitch / 4);
-}
-
 inline bool opaque(uint32_t color) { return (color & 0xFF) == 255; }
-
-// Every surface is 0xAARRGGBB (Retro_CreateRGBSurface32 makes no other
-// layout), so the colour mapping and the blend use that layout directly.
-inline uint32_t map_color(uint32_t color) { return (color << 24) | (color >> 8); }
 
 // One source word blended with one alpha, prepared once per call so the row
 // loop is two multiplies. d + floor((s - d) * a / 256) equals
@@ -78,7 +69,7 @@ inline void fill_box(Retro_Surface *dst, int x1, int y1, int x2, int y2, uint32_
 {
     const int n = x2 - x1 + 1;
     for (int y = y1; y <= y2; ++y)
-        fill_words(row_of(dst, y) + x1, n, pixel);
+        fill_words(_rowOf(dst, y) + x1, n, pixel);
 }
 
 }  // namespace
@@ -89,7 +80,7 @@ int _putPixelAlpha(Retro_Surface *dst, int16_t x, int16_t y, uint32_t color, uin
         return -1;
     if (!in_clip(dst, x, y))
         return 0;
-    uint32_t *p = row_of(dst, y) + x;
+    uint32_t *p = _rowOf(dst, y) + x;
     if (alpha == 255)
         *p = color;
     else
@@ -99,7 +90,7 @@ int _putPixelAlpha(Retro_Surface *dst, int16_t x, int16_t y, uint32_t color, uin
 
 int pixelColor(Retro_Surface *dst, int16_t x, int16_t y, uint32_t color)
 {
-    return _putPixelAlpha(dst, x, y, map_color(color), static_cast<uint8_t>(color & 0xFF));
+    return _putPixelAlpha(dst, x, y, _mapColor(color), static_cast<uint8_t>(color & 0xFF));
 }
 
 int pixelColorNolock(Retro_Surface *dst, int16_t x, int16_t y, uint32_t color) { return pixelColor(dst, x, y, color); }
@@ -107,7 +98,7 @@ int pixelColorNolock(Retro_Surface *dst, int16_t x, int16_t y, uint32_t color) {
 int fastPixelColorNolock(Retro_Surface *dst, int16_t x, int16_t y, uint32_t color)
 {
     if (in_clip(dst, x, y))
-        row_of(dst, y)[x] = color;
+        _rowOf(dst, y)[x] = color;
     return 0;
 }
 
@@ -126,13 +117,13 @@ int _filledRectAlpha(Retro_Surface *dst, int16_t x1, int16_t y1, int16_t x2, int
     const Blend b = make_blend(color, alpha, GFX_ALPHA_ADJUST_ARRAY[color >> 24]);
     const int n = x2 - x1 + 1;
     for (int y = y1; y <= y2; ++y)
-        blend_span(row_of(dst, y) + x1, n, b);
+        blend_span(_rowOf(dst, y) + x1, n, b);
     return 0;
 }
 
 int filledRectAlpha(Retro_Surface *dst, int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint32_t color)
 {
-    return _filledRectAlpha(dst, x1, y1, x2, y2, map_color(color), static_cast<uint8_t>(color & 0xFF));
+    return _filledRectAlpha(dst, x1, y1, x2, y2, _mapColor(color), static_cast<uint8_t>(color & 0xFF));
 }
 
 int hlineColor(Retro_Surface *dst, int16_t x1, int16_t x2, int16_t y, uint32_t color)
@@ -148,7 +139,7 @@ int hlineColor(Retro_Surface *dst, int16_t x1, int16_t x2, int16_t y, uint32_t c
     x2 = std::min(x2, b.right);
     if (!opaque(color))
         return filledRectAlpha(dst, x1, y, x2, y, color);
-    fill_words(row_of(dst, y) + x1, x2 - x1 + 1, map_color(color));
+    fill_words(_rowOf(dst, y) + x1, x2 - x1 + 1, _mapColor(color));
     return 0;
 }
 
@@ -165,9 +156,9 @@ int vlineColor(Retro_Surface *dst, int16_t x, int16_t y1, int16_t y2, uint32_t c
     y2 = std::min(y2, b.bottom);
     if (!opaque(color))
         return filledRectAlpha(dst, x, y1, x, y2, color);
-    const uint32_t pixel = map_color(color);
+    const uint32_t pixel = _mapColor(color);
     for (int y = y1; y <= y2; ++y)
-        row_of(dst, y)[x] = pixel;
+        _rowOf(dst, y)[x] = pixel;
     return 0;
 }
 
@@ -194,10 +185,10 @@ int _boxInBoxColor(Retro_Surface *dst, int16_t x1, int16_t y1, int16_t x2, int16
 {
     if (!dst)
         return -1;
-    const uint32_t outer = map_color(color), inner = map_color(inner_color);
+    const uint32_t outer = _mapColor(color), inner = _mapColor(inner_color);
     const int n = x2 - x1 + 1, left = ix1 - x1, middle = ix2 - ix1 + 1, right = x2 - ix2;
     for (int y = y1; y <= y2; ++y) {
-        uint32_t *p = row_of(dst, y) + x1;
+        uint32_t *p = _rowOf(dst, y) + x1;
         if (y < iy1 || y > iy2) {
             fill_words(p, n, outer);
             continue;
@@ -222,7 +213,7 @@ int boxColor(Retro_Surface *dst, int16_t x1, int16_t y1, int16_t x2, int16_t y2,
         return hlineColor(dst, x1, x2, y1, color);
     if (!opaque(color))
         return filledRectAlpha(dst, x1, y1, x2, y2, color);
-    fill_box(dst, x1, y1, x2, y2, map_color(color));
+    fill_box(dst, x1, y1, x2, y2, _mapColor(color));
     return 0;
 }
 
@@ -321,7 +312,7 @@ int lineColor(Retro_Surface *dst, int16_t x1, int16_t y1, int16_t x2, int16_t y2
     if (opaque(color)) {
         // Both end points are inside the clip rectangle now, so every pixel
         // between them is too: direct stores, stepped as word offsets.
-        const uint32_t pixel = map_color(color);
+        const uint32_t pixel = _mapColor(color);
         const ptrdiff_t stride = dst->pitch / 4;
         const int ax = std::abs(dx) + 1, ay = std::abs(dy) + 1;
         const bool x_major = ax >= ay;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 #include "render/surface.h"
@@ -31,6 +32,16 @@ constexpr std::array<uint32_t, 256> make_alpha_adjust_table()
 // Entry i is floor(sqrt(255 * i)): the top byte a translucent blend ORs in,
 // so blending never lowers a pixel's alpha byte.
 inline constexpr std::array<uint32_t, 256> GFX_ALPHA_ADJUST_ARRAY = make_alpha_adjust_table();
+
+// Every surface is 0xAARRGGBB (Retro_CreateRGBSurface32 makes no other
+// layout), so a colour maps to its word by moving its alpha to the top.
+inline uint32_t _mapColor(uint32_t color) { return (color << 24) | (color >> 8); }
+
+// Row y of the surface's pixels.
+inline uint32_t *_rowOf(Retro_Surface *dst, int y)
+{
+    return static_cast<uint32_t *>(dst->pixels) + static_cast<ptrdiff_t>(y) * (dst->pitch / 4);
+}
 
 int _putPixelAlpha(Retro_Surface *dst, int16_t x, int16_t y, uint32_t color, uint8_t alpha);
 int pixelColor(Retro_Surface *dst, int16_t x, int16_t y, uint32_t color);

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstddef>
 #include <cstdlib>
 #include <numbers>
 
@@ -44,11 +43,6 @@ bool circleInsideClip(const Retro_Surface *dst, int16_t x, int16_t y, int16_t ra
 {
     const ClipBounds b = clipBounds(dst);
     return x - rad >= b.left && x + rad <= b.right && y - rad >= b.top && y + rad <= b.bottom;
-}
-
-uint32_t *rowOf(Retro_Surface *dst, int y)
-{
-    return static_cast<uint32_t *>(dst->pixels) + ptrdiff_t(y) * (dst->pitch / 4);
 }
 
 // What arcs and pies settle before their walk, with *result the value they
@@ -264,7 +258,7 @@ int arcColor(Retro_Surface *dst, int16_t x, int16_t y, int16_t rad, int16_t star
             // Inside the clip an opaque point is one store, as plot would make it.
             if (pen.opaque && circleInsideClip(dst, x, y, rad)) {
                 for (int i = 0; i < points->count; i++)
-                    rowOf(dst, y + points->dy[i])[x + points->dx[i]] = pen.pixel;
+                    _rowOf(dst, y + points->dy[i])[x + points->dx[i]] = pen.pixel;
                 return 0;
             }
             for (int i = 0; i < points->count; i++)
@@ -541,11 +535,11 @@ int _pieColor(Retro_Surface *dst, int16_t x, int16_t y, int16_t rad, int16_t sta
         if (cached) {
             if ((color & 0xFF) == 0xFF && circleInsideClip(dst, x, y, rad)) {
                 // Inside the clip an opaque span is the run hlineColor would store.
-                const uint32_t pixel = (color << 24) | (color >> 8);
+                const uint32_t pixel = _mapColor(color);
                 for (int i = 0; i < cached->count; i++) {
                     const PieSpan &span = cached->spans[i];
                     const int x1 = std::min(span.x1, span.x2), x2 = std::max(span.x1, span.x2);
-                    fill_words(rowOf(dst, y + span.y) + x + x1, x2 - x1 + 1, pixel);
+                    fill_words(_rowOf(dst, y + span.y) + x + x1, x2 - x1 + 1, pixel);
                 }
             } else {
                 for (int i = 0; i < cached->count; i++) {
