@@ -20,16 +20,8 @@ screen_w=1280 screen_h=720
 rm -rf "$work" && mkdir -p "$work/home"
 kodi_home=$work/home/.kodi
 log=$kodi_home/temp/kodi.log
-xvfb_pid='' kodi_pid=''
-cleanup() {
-    local i
-    if [ -n "$kodi_pid" ] && kill "$kodi_pid" 2>/dev/null; then
-        for i in $(seq 100); do kill -0 "$kodi_pid" 2>/dev/null || break; sleep 0.05; done
-        kill -9 "$kodi_pid" 2>/dev/null || true
-    fi
-    if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; fi
-}
-trap cleanup EXIT
+frontend=kodi xvfb_pid='' frontend_pid=''
+trap 'stop_session 100' EXIT
 trap 'echo "FAIL: line $LINENO: $BASH_COMMAND exited with $?" >&2' ERR
 
 fail() {
@@ -98,7 +90,7 @@ pcm.!default { type null }
 ctl.!default { type hw card 0 }
 ALSA
     HOME="$work/home" KODI_DATA="$kodi_home" "$kodi_bin" --standalone ${KODI_DEBUG:-} >"$work/kodi.out" 2>&1 &
-    kodi_pid=$!
+    frontend_pid=$!
     local deadline=$(($(now_ms) + 60000))
     until [ "$(rpc JSONRPC.Ping 2>/dev/null)" = '"pong"' ]; do
         alive
@@ -108,7 +100,6 @@ ALSA
     say "kodi answers JSON-RPC on port $port"
 }
 
-alive() { kill -0 "$kodi_pid" 2>/dev/null || fail "kodi exited"; }
 
 # A JSON-RPC call; prints the result, or fails on an error.
 rpc() {
@@ -126,22 +117,6 @@ enable_addon() {
     rpc Addons.SetAddonEnabled "{\"addonid\":\"$1\",\"enabled\":true}" >/dev/null || fail "cannot enable $1"
     rpc Addons.GetAddonDetails "{\"addonid\":\"$1\",\"properties\":[\"enabled\"]}" | grep -q '"enabled":true' ||
         fail "$1 is not enabled"
-}
-
-# Waits for a log line that holds text, past the last line matched so far.
-matched=0
-wait_log() {
-    local text=$1 deadline=$(($(now_ms) + ${2:-20} * 1000)) n
-    while :; do
-        n=$(awk -v from=$((matched + 1)) -v text="$text" 'NR >= from && index($0, text) { print NR; exit }' "$log")
-        if [ -n "$n" ]; then
-            matched=$n
-            return
-        fi
-        alive
-        [ "$(now_ms)" -lt "$deadline" ] || fail "kodi's log lacks: $text"
-        sleep 0.05
-    done
 }
 
 # At start Kodi asks, one dialog each, whether to enable the add-ons it found
@@ -180,12 +155,5 @@ start_game() {
 
 quit_kodi() {
     rpc Application.Quit >/dev/null || fail "Application.Quit failed"
-    local deadline=$(($(now_ms) + 30000)) status=0
-    while kill -0 "$kodi_pid" 2>/dev/null; do
-        [ "$(now_ms)" -lt "$deadline" ] || fail "kodi did not quit"
-        sleep 0.05
-    done
-    wait "$kodi_pid" || status=$?
-    kodi_pid=''
-    [ "$status" -eq 0 ] || fail "kodi exited with $status"
+    wait_quit 30
 }

@@ -18,16 +18,8 @@ screen_w=1600 screen_h=1200
 
 rm -rf "$work" && mkdir -p "$work/home" "$work/shots"
 log=$work/retroarch.log
-xvfb_pid='' ra_pid='' hint=${hint:-} threaded=${threaded:-false}
-cleanup() {
-    local i
-    if [ -n "$ra_pid" ] && kill "$ra_pid" 2>/dev/null; then
-        for i in $(seq 40); do kill -0 "$ra_pid" 2>/dev/null || break; sleep 0.05; done
-        kill -9 "$ra_pid" 2>/dev/null || true
-    fi
-    if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; fi
-}
-trap cleanup EXIT
+frontend=retroarch xvfb_pid='' frontend_pid='' hint=${hint:-} threaded=${threaded:-false}
+trap 'stop_session 40' EXIT
 trap 'echo "FAIL: line $LINENO: $BASH_COMMAND exited with $?" >&2' ERR
 
 fail() {
@@ -86,7 +78,7 @@ CFG
     xdotool mousemove $((screen_w - 1)) $((screen_h - 1))
     HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" \
         retroarch -v -c "$work/retroarch.cfg" -L "$core" >"$log" 2>&1 &
-    ra_pid=$!
+    frontend_pid=$!
     wait_status PLAYING 60
     say "retroarch is playing"
     wid=$(timeout 30 xdotool search --sync --onlyvisible --class retroarch | head -1) || true
@@ -104,30 +96,11 @@ send() {
     done
     fail "nc could not send $1: $(cat "$work/nc.txt")"
 }
-alive() { kill -0 "$ra_pid" 2>/dev/null || fail "retroarch exited"; }
 wait_status() {
     local want=$1 deadline=$(($(now_ms) + $2 * 1000))
     until nc -u -W1 -w1 127.0.0.1 "$port" <<< GET_STATUS 2>/dev/null | grep -q "^GET_STATUS $want "; do
         alive
         [ "$(now_ms)" -lt "$deadline" ] || fail "retroarch did not report $want in $2 s$hint"
-    done
-}
-
-# Waits for a log line that holds text, past the last line matched so far.
-matched=0
-wait_log() {
-    local text=$1 deadline=$(($(now_ms) + 20000)) n
-    while :; do
-        # awk reads the log itself: a pipe into a reader that stops at the
-        # first match would end its writer with SIGPIPE.
-        n=$(awk -v from=$((matched + 1)) -v text="$text" 'NR >= from && index($0, text) { print NR; exit }' "$log")
-        if [ -n "$n" ]; then
-            matched=$n
-            return
-        fi
-        alive
-        [ "$(now_ms)" -lt "$deadline" ] || fail "retroarch log lacks: $text"
-        sleep 0.05
     done
 }
 
@@ -137,12 +110,5 @@ window_size() {
 
 quit_retroarch() {
     send QUIT
-    local deadline=$(($(now_ms) + 20000)) status=0
-    while kill -0 "$ra_pid" 2>/dev/null; do
-        [ "$(now_ms)" -lt "$deadline" ] || fail "retroarch did not quit"
-        sleep 0.05
-    done
-    wait "$ra_pid" || status=$?
-    ra_pid=''
-    [ "$status" -eq 0 ] || fail "retroarch exited with $status"
+    wait_quit 20
 }
