@@ -21,7 +21,9 @@ rm -rf "$work" && mkdir -p "$work/home"
 kodi_home=$work/home/.kodi
 log=$kodi_home/temp/kodi.log
 frontend=kodi xvfb_pid='' frontend_pid=''
-trap 'stop_session 100' EXIT
+# A script that adds its own exit step calls cleanup from it.
+cleanup() { stop_session 100; }
+trap cleanup EXIT
 trap 'echo "FAIL: line $LINENO: $BASH_COMMAND exited with $?" >&2' ERR
 
 fail() {

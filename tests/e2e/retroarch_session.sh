@@ -19,7 +19,9 @@ screen_w=1600 screen_h=1200
 rm -rf "$work" && mkdir -p "$work/home" "$work/shots"
 log=$work/retroarch.log
 frontend=retroarch xvfb_pid='' frontend_pid='' hint=${hint:-} threaded=${threaded:-false}
-trap 'stop_session 40' EXIT
+# A script that adds its own exit step calls cleanup from it.
+cleanup() { stop_session 40; }
+trap cleanup EXIT
 trap 'echo "FAIL: line $LINENO: $BASH_COMMAND exited with $?" >&2' ERR
 
 fail() {
