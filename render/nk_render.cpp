@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 #include "render/ellipse.h"
 #include "render/font.h"
@@ -619,9 +620,17 @@ struct RunWriter {
     }
 };
 
-// The boxes painted with the clear in rows top to end - 1: each pixel once,
-// in the word of the last box over it, row by row left to right.
-void paint_boxes(Retro_Surface *surface, int top, int end)
+// Rows y0 to y1 - 1 that lie under the same boxes, and their spans: which
+// box is on top where, worked out once for all of them.
+struct PaintSpan {
+    int x, n;
+    uint32_t word;
+};
+
+// Calls visit(y0, y1, spans, count) for each group of rows from top to
+// end - 1 that some box covers, top to bottom.
+template <class Visit>
+void box_groups(int top, int end, Visit &&visit)
 {
     int active[kMaxBandBoxes];
     int active_count = 0;
@@ -642,11 +651,7 @@ void paint_boxes(Retro_Surface *surface, int top, int end)
     std::sort(ys, ys + ys_count);
     ys_count = int(std::unique(ys, ys + ys_count) - ys);
 
-    RunWriter out;
-    auto *base = static_cast<uint8_t *>(surface->pixels);
     for (int g = 0; g + 1 < ys_count; ++g) {
-        // Rows ys[g] to ys[g + 1] - 1 lie under the same boxes: their spans
-        // are worked out once.
         const int y0 = ys[g];
         int xs[2 * kMaxBandBoxes];
         int xs_count = 0;
@@ -664,10 +669,7 @@ void paint_boxes(Retro_Surface *surface, int top, int end)
             continue;
         std::sort(xs, xs + xs_count);
         xs_count = int(std::unique(xs, xs + xs_count) - xs);
-        struct Span {
-            int x, n;
-            uint32_t word;
-        } spans[2 * kMaxBandBoxes];
+        PaintSpan spans[2 * kMaxBandBoxes];
         int span_count = 0;
         for (int k = 0; k + 1 < xs_count; ++k) {
             int top_box = -1;
@@ -686,13 +688,101 @@ void paint_boxes(Retro_Surface *surface, int top, int end)
                 spans[span_count - 1].x + spans[span_count - 1].n == xs[k])
                 spans[span_count - 1].n += n;
             else
-                spans[span_count++] = Span{xs[k], n, word};
+                spans[span_count++] = PaintSpan{xs[k], n, word};
         }
-        for (int y = y0; y < ys[g + 1]; ++y) {
-            auto *row = reinterpret_cast<uint32_t *>(base + std::size_t(y) * surface->pitch);
-            for (int k = 0; k < span_count; ++k)
-                out.run(row + spans[k].x, spans[k].n, spans[k].word);
+        visit(y0, ys[g + 1], spans, span_count);
+    }
+}
+
+// The groups of the last frame's boxes over all its rows, kept with the
+// boxes. The window's boxes stay put from one frame to the next, and
+// sorting them into spans again took about 4 % of the frame's instructions
+// at 640 x 480; a frame whose boxes or height differ in anything works them
+// out again. When they do not fit here, each band works out its own.
+struct PaintGroup {
+    int y0, y1;
+    int first_span, span_count;
+};
+constexpr int kMaxPlanGroups = 2 * kMaxBandBoxes + 1;
+constexpr int kMaxPlanSpans = 1024;
+struct PaintPlan {
+    int rows, box_count;  // what it was worked out for
+    BandBox boxes[kMaxBandBoxes];
+    bool kept;  // whether its groups fitted
+    int group_count, span_count;
+    PaintGroup groups[kMaxPlanGroups];
+    PaintSpan spans[kMaxPlanSpans];
+};
+PaintPlan paint_plan;
+
+void make_plan(int rows)
+{
+    PaintPlan &plan = paint_plan;
+    plan.rows = rows;
+    plan.box_count = band_box_count;
+    std::copy_n(band_boxes, band_box_count, plan.boxes);
+    plan.kept = true;
+    plan.group_count = 0;
+    plan.span_count = 0;
+    box_groups(0, rows, [&](int y0, int y1, const PaintSpan *spans, int count) {
+        if (!plan.kept || plan.span_count + count > kMaxPlanSpans) {
+            plan.kept = false;
+            return;
         }
+        plan.groups[plan.group_count++] = PaintGroup{y0, y1, plan.span_count, count};
+        std::copy_n(spans, count, plan.spans + plan.span_count);
+        plan.span_count += count;
+    });
+}
+
+bool plan_holds(int rows)
+{
+    const PaintPlan &p = paint_plan;
+    return p.rows == rows && p.box_count == band_box_count &&
+           memcmp(p.boxes, band_boxes, sizeof(BandBox) * size_t(band_box_count)) == 0;
+}
+
+// Rows y0 to y1 - 1 of one group, each span a run. Spans of a row are
+// already joined where they can be, so only a row's first span may carry on
+// in memory from the run before it, the last span of the row above: those
+// two go through the writer, the ones between are stored as they are.
+void paint_rows(RunWriter &out, const Retro_Surface *surface, int y0, int y1, const PaintSpan *spans, int count)
+{
+    if (count == 0)
+        return;
+    auto *base = static_cast<uint8_t *>(surface->pixels);
+    const PaintSpan &first = spans[0], &last = spans[count - 1];
+    for (int y = y0; y < y1; ++y) {
+        auto *row = reinterpret_cast<uint32_t *>(base + std::size_t(y) * surface->pitch);
+        out.run(row + first.x, first.n, first.word);
+        if (count == 1)
+            continue;
+        out.flush();  // stores in address order
+        for (int k = 1; k + 1 < count; ++k)
+            gfx::fill_words(row + spans[k].x, spans[k].n, spans[k].word);
+        out.run(row + last.x, last.n, last.word);
+    }
+}
+
+// The boxes painted with the clear in rows top to end - 1: each pixel once,
+// in the word of the last box over it, row by row left to right.
+void paint_boxes(Retro_Surface *surface, int top, int end)
+{
+    if (!plan_holds(surface->h))
+        make_plan(surface->h);
+    RunWriter out;
+    const PaintPlan &plan = paint_plan;
+    if (plan.kept) {
+        for (int g = 0; g < plan.group_count; ++g) {
+            const PaintGroup &group = plan.groups[g];
+            const int y0 = std::max(group.y0, top), y1 = std::min(group.y1, end);
+            if (y0 < y1)
+                paint_rows(out, surface, y0, y1, plan.spans + group.first_span, group.span_count);
+        }
+    } else {
+        box_groups(top, end, [&](int y0, int y1, const PaintSpan *spans, int count) {
+            paint_rows(out, surface, y0, y1, spans, count);
+        });
     }
     out.flush();
 }

@@ -270,6 +270,62 @@ TEST(RenderDiff, BandEdgesThroughGlyphsCornersAndLines)
     }
 }
 
+// The spans of the boxes painted with the clear are kept from one frame to
+// the next; frames one change apart, drawn in turn into one surface, must
+// each come out as if drawn afresh, and so must a frame that goes back. A
+// staircase of overlapping boxes makes more spans than are kept, which
+// each band then works out for itself.
+TEST(RenderDiff, FramesOneBoxApartDrawnInTurn)
+{
+    Retro_Font font{};
+    init_test_font(&font);
+    struct Boxes {
+        const char *what;
+        int dx, dy;      // the middle box's offset
+        uint8_t red;     // its colour
+        bool extra;      // one more box over the others
+        float rounding;  // the lower box's corners
+        int stairs;      // 16 x 16 boxes, each 2 columns right and a row down
+    };
+    const Boxes frames[] = {
+        {"the first frame", 0, 0, 200, false, 0, 0},
+        {"the same boxes again", 0, 0, 200, false, 0, 0},
+        {"the middle box one column right", 1, 0, 200, false, 0, 0},
+        {"the middle box one row down", 1, 1, 200, false, 0, 0},
+        {"the middle box in another colour", 1, 1, 201, false, 0, 0},
+        {"one box more", 1, 1, 201, true, 0, 0},
+        {"the lower box rounded", 1, 1, 201, true, 4, 0},
+        {"a staircase of boxes", 0, 0, 200, false, 0, 200},
+        {"the staircase again", 0, 0, 200, false, 0, 200},
+        {"back to the first frame", 0, 0, 200, false, 0, 0},
+    };
+    constexpr int W = 440, H = 240;
+    Surface fast(W, H);
+    for (const int band_rows : {0, 5}) {
+        for (const Boxes &f : frames) {
+            nk_context ctx{};
+            nk_init_default(&ctx, &font.user_font);
+            ASSERT_TRUE(nk_begin(&ctx, "boxes", nk_rect(0, 0, W, H), NK_WINDOW_NO_SCROLLBAR));
+            nk_command_buffer *c = nk_window_get_canvas(&ctx);
+            c->use_clipping = NK_CLIPPING_OFF;
+            nk_fill_rect(c, nk_rect(4, 4, 80, 50), 0, nk_rgba(45, 45, 45, 255));
+            nk_fill_rect(c, nk_rect(float(10 + f.dx), float(8 + f.dy), 40, 20), 0, nk_rgba(f.red, 30, 30, 255));
+            nk_fill_rect(c, nk_rect(20, 30, 60, 20), f.rounding, nk_rgba(30, 30, 200, 255));
+            if (f.extra)
+                nk_fill_rect(c, nk_rect(30, 12, 30, 30), 0, nk_rgba(30, 200, 30, 255));
+            for (int i = 0; i < f.stairs; ++i)
+                nk_fill_rect(c, nk_rect(float(8 + 2 * i), float(i), 16, 16), 0,
+                             nk_rgba(uint8_t(i * 37), uint8_t(i * 11), 90, 255));
+            nk_end(&ctx);
+            Surface plain(W, H);
+            draw_plain(plain.s, &ctx);
+            draw_fast(fast.s, &ctx, gfx::fill_path(), band_rows);
+            EXPECT_EQ(first_difference(fast, plain), "") << f.what << ", bands of " << band_rows << " rows";
+            nk_free(&ctx);
+        }
+    }
+}
+
 // Mostly small frames, which many lists cover quickly, and a few of the
 // largest and the thinnest the window allows.
 void pick_size(Random &rnd, int index, int *w, int *h)
