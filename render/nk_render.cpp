@@ -531,11 +531,12 @@ BoxShare share_box(const Retro_Surface *surface, const struct nk_command_rect_fi
     if (r->color.a != 255)
         return BoxShare::walk;
     const int16_t x2 = sum16(r->x, r->w), y2 = sum16(r->y, r->h);
+    const uint32_t pixel = gfx::_mapColor(pack_color(r->color));
     if (r->rounding == 0)
-        return paint_with_clear(surface, r->x, r->y, x2, y2, gfx::_mapColor(pack_color(r->color))) ? BoxShare::clear : BoxShare::walk;
+        return paint_with_clear(surface, r->x, r->y, x2, y2, pixel) ? BoxShare::clear : BoxShare::walk;
     int16_t mx1, my1, mx2, my2;
     if (gfx::_roundBoxMiddle(r->x, r->y, x2, y2, int16_t(r->rounding), &mx1, &my1, &mx2, &my2) &&
-        paint_with_clear(surface, mx1, my1, mx2, my2, gfx::_mapColor(pack_color(r->color))))
+        paint_with_clear(surface, mx1, my1, mx2, my2, pixel))
         return BoxShare::middle;
     return BoxShare::walk;
 }
