@@ -114,7 +114,7 @@ FUZZBLD := $(BUILD)/fuzz
 .PHONY: fuzz
 fuzz: bootstrap
 	cmake -S tests/fuzz -B $(FUZZBLD) -DCMAKE_CXX_COMPILER=clang++ \
-	      $(if $(NUKLEAR_DIR),-DNUKLEAR_INCLUDE_DIR=$(abspath $(NUKLEAR_DIR)))
+	      $(CMAKE_NK)
 	cmake --build $(FUZZBLD) -j $(JOBS)
 	mkdir -p $(FUZZBLD)/corpus $(FUZZBLD)/artifacts
 	$(FUZZBLD)/kelvane_fuzz -max_total_time=$(FUZZ_SECONDS) -timeout=30 -print_final_stats=1 \
