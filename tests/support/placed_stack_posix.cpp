@@ -47,14 +47,15 @@ char *map_placed_stack(size_t page)
         return nullptr;
     }
     // 4 GiB and a bit reserved hold a span whose low word starts at 0x90000000.
-    const size_t reserve = (size_t{1} << 32) + 2 * span;
+    constexpr uint64_t four_gib = uint64_t{1} << 32;
+    const size_t reserve = static_cast<size_t>(four_gib + 2 * span);
     void *m = mmap(nullptr, reserve, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     if (m == MAP_FAILED)
         return nullptr;
     const uintptr_t base = reinterpret_cast<uintptr_t>(m);
     uintptr_t at = (base & ~uintptr_t{0xffffffffu}) + 0x90000000u;
     if (at < base)
-        at += uintptr_t{1} << 32;
+        at += static_cast<uintptr_t>(four_gib);
     // Only the stack and its guard stay mapped.
     munmap(m, at - base);
     munmap(reinterpret_cast<void *>(at + span), base + reserve - (at + span));
