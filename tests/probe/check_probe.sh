@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Runs Kelvane Probe in kelvane-host --realtime with the person's answers
+# (person.kvs), with one --fault or none, and checks its report: every check
+# ok or info, but for the fault's own check, which must be flagged (differs
+# or refused); the done line's counts; the report file in the save directory.
+# usage: check_probe.sh HOST PROBE_CORE SCRIPT WORKDIR FAULT|none CHECK|-
+set -euo pipefail
+[ $# -eq 6 ] || { echo "usage: check_probe.sh HOST PROBE_CORE SCRIPT WORKDIR FAULT|none CHECK|-" >&2; exit 2; }
+host=$1 core=$2 script=$3 work=$4 fault=$5 flagged=$6
+rm -rf "$work" && mkdir -p "$work"
+args=()
+[ "$fault" = none ] || args=(--fault "$fault")
+start=$(date +%s%N)
+"$host" --realtime --core "$core" --script "$script" --save-dir "$work" --trace "$work/trace.txt" "${args[@]}"
+echo "the probe ran in $((($(date +%s%N) - start) / 1000000)) ms"
+sed -n 's/^log 1 "\[KELVANE PROBE\] \(.*\)\\n"$/\1/p' "$work/trace.txt" | grep -v '^prompt ' > "$work/verdicts.txt"
+
+failed=0
+bad() { echo "$*" >&2; failed=1; }
+ids="no-game pixel-format log perf clock keyboard key-thread controller-info port-device descriptors
+     variable-update geometry av-info pacing audio poll pointer mouse joypad-mask analog-rest"
+declare -A count=([ok]=0 [differs]=0 [refused]=0 [not-seen]=0 [info]=0)
+for id in $ids; do
+    lines=$(grep -c "^$id " "$work/verdicts.txt" || true)
+    [ "$lines" = 1 ] || { bad "$id: $lines verdict lines, not 1"; continue; }
+    line=$(grep "^$id " "$work/verdicts.txt")
+    verdict=$(echo "$line" | cut -d' ' -f2)
+    count[$verdict]=$((${count[$verdict]:-0} + 1))
+    if [ "$id" = "$flagged" ]; then
+        case $verdict in differs | refused) ;; *) bad "the fault $fault did not flag $id: $line" ;; esac
+    else
+        case $verdict in ok | info) ;; *) bad "$id is flagged: $line" ;; esac
+    fi
+done
+done_line="done ok=${count[ok]} differs=${count[differs]} refused=${count[refused]} not-seen=${count[not-seen]}"
+[ "$(tail -1 "$work/verdicts.txt")" = "$done_line" ] ||
+    bad "the last line is \"$(tail -1 "$work/verdicts.txt")\", not \"$done_line\""
+report=$work/kelvane-probe-report.md
+rows=$(grep -c '^| `' "$report" || true)
+[ "$rows" = 20 ] || bad "the report file has $rows rows, not 20"
+[ "$failed" = 0 ] || { echo "the probe's verdicts: $work/verdicts.txt" >&2; exit 1; }
+echo "kelvane-host${fault:+ with $fault}: $done_line"
