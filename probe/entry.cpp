@@ -13,7 +13,8 @@
 // the calls of retro_set_environment and retro_set_controller_port_device.
 // It then also sends 37 and 32 in frames 3 to 7, the tests' fixed points to
 // see what a frontend makes of them: 37 with a base of its own and aspect
-// 2.0, 37 with aspect 0, and 32 with the first description, twice.
+// 2.0, 37 with aspect 0, and 32 with the first description, twice; and it
+// marks each frame at its centre with a green of the frame's number.
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -764,6 +765,13 @@ void retro_run(void)
         nk_retro_draw_frame(retro.surface, &retro.ctx, 0x1E1E1EFFu);
         nk_clear(&retro.ctx);
         probe_draw_overlay(view);
+        if (tracing) {
+            // Which frame a picture on the screen is: its green, at the centre.
+            const uint32_t mark = 0xff000000u | (run.frame & 0xff) << 8;
+            for (unsigned y = PROBE_HEIGHT / 2 - 2; y < PROBE_HEIGHT / 2 + 2; ++y)
+                for (unsigned x = PROBE_WIDTH / 2 - 2; x < PROBE_WIDTH / 2 + 2; ++x)
+                    static_cast<uint32_t *>(retro.surface->pixels)[y * PROBE_WIDTH + x] = mark;
+        }
         probe_enter(PLACE_VIDEO);
         video_cb(retro.surface->pixels, PROBE_WIDTH, PROBE_HEIGHT, static_cast<size_t>(PROBE_WIDTH) * 4);
     }
