@@ -3,15 +3,17 @@
 # (person.kvs), with one --fault or none, and checks its report: every check
 # ok or info, but for the fault's own check, which must be flagged (differs
 # or refused); the done line's counts; the report file in the save directory.
+# HOST may be a command of several words (an emulator and the host).
 # usage: check_probe.sh HOST PROBE_CORE SCRIPT WORKDIR FAULT|none CHECK|-
 set -euo pipefail
 [ $# -eq 6 ] || { echo "usage: check_probe.sh HOST PROBE_CORE SCRIPT WORKDIR FAULT|none CHECK|-" >&2; exit 2; }
-host=$1 core=$2 script=$3 work=$4 fault=$5 flagged=$6
+read -ra host <<< "$1"
+core=$2 script=$3 work=$4 fault=$5 flagged=$6
 rm -rf "$work" && mkdir -p "$work"
 args=()
 [ "$fault" = none ] || args=(--fault "$fault")
 start=$(date +%s%N)
-"$host" --realtime --core "$core" --script "$script" --save-dir "$work" --trace "$work/trace.txt" "${args[@]}"
+"${host[@]}" --realtime --core "$core" --script "$script" --save-dir "$work" --trace "$work/trace.txt" "${args[@]}"
 echo "the probe ran in $((($(date +%s%N) - start) / 1000000)) ms"
 sed -n 's/^log 1 "\[KELVANE PROBE\] \(.*\)\\n"$/\1/p' "$work/trace.txt" | grep -v '^prompt ' > "$work/verdicts.txt"
 
