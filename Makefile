@@ -134,10 +134,11 @@ windows: bootstrap
 # Kelvane as a Kodi game add-on, for a Kodi without the Debian packages:
 # the folder $(RELEASE)/kodi-addon/game.libretro.kelvane to drop into Kodi's
 # add-ons directory, and $(RELEASE)/game.libretro.kelvane-<version>.zip for
-# Kodi's "Install from zip file".
+# Kodi's "Install from zip file"; Kelvane Probe's the same in
+# $(RELEASE)/kodi-probe-addon/game.libretro.kelvane.probe and its zip.
 .PHONY: kodi-addon
 kodi-addon: release
-	cmake --build $(RELEASE) --target kodi_addon
+	cmake --build $(RELEASE) --target kodi_addon kodi_probe_addon
 
 # 32-bit Windows: the same with MinGW-w64's i686 g++ into $(WIN32BLD), its
 # float arithmetic in SSE2; `make test` checks it under wine32 when that is
