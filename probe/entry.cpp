@@ -132,6 +132,7 @@ int16_t audio_silence[2048 * 2];
 // ---- the raw trace -----------------------------------------------------------------
 
 bool tracing;
+bool log_chosen;  // retro_init has chosen log_cb
 unsigned set_environment_calls;
 // Lines from before retro_init knows the log (retro_set_environment comes
 // first), each ending in a newline, until they can go out.
@@ -148,7 +149,7 @@ void trace(const char *fmt, ...)
     va_start(args, fmt);
     vsnprintf(line, sizeof line, fmt, args);
     va_end(args);
-    if (log_cb != fallback_log || run.frame) {
+    if (log_chosen) {
         log_cb(RETRO_LOG_INFO, "%s\n", line);
         return;
     }
@@ -280,8 +281,8 @@ void settle_key_thread(void)
             const unsigned n = run.key_places[thread][place];
             if (!n)
                 continue;
-            const int w = snprintf(text + used, sizeof text - used, "%s%u on the %s thread %s%s",
-                                   used ? "; " : "", n, thread ? "retro_run" : "other",
+            const int w = snprintf(text + used, sizeof text - used, "%s%u on %s thread %s%s",
+                                   used ? "; " : "", n, thread ? "the retro_run" : "another",
                                    place == PLACE_BETWEEN ? "between frames" : "during retro_run, in ",
                                    place == PLACE_BETWEEN ? "" : probe_place_name(place));
             if (w > 0 && used + w < sizeof text)
@@ -648,6 +649,7 @@ void retro_init(void)
     retro_log_callback logging{};
     const bool log_ok = env(RETRO_ENVIRONMENT_GET_LOG_INTERFACE, &logging);
     log_cb = log_ok && logging.log ? logging.log : fallback_log;
+    log_chosen = true;
     trace_flush();
     if (!log_ok)
         probe_settle(CHECK_LOG, VERDICT_REFUSED, "27 answered false; the lines go to stderr");
@@ -716,8 +718,9 @@ void retro_run(void)
     probe_begin_frame(run.frame);
     if (run.phase == PHASE_LOADED) {
         if (run.port_device_calls)
-            probe_settle(CHECK_PORT_DEVICE, VERDICT_INFO, "called %u times before the first frame, first port %u device %u (%s)",
-                         run.port_device_calls, run.first_port, run.first_device, device_word(run.first_device));
+            probe_settle(CHECK_PORT_DEVICE, VERDICT_INFO, "%u call%s before the first frame, the first for port %u, device %u (%s)",
+                         run.port_device_calls, run.port_device_calls == 1 ? "" : "s", run.first_port, run.first_device,
+                         device_word(run.first_device));
         else
             probe_settle(CHECK_PORT_DEVICE, VERDICT_INFO, "not called before the first frame");
         run.rate_expected[0] = run.fps;
