@@ -76,8 +76,9 @@ wine wineboot --init </dev/null >/dev/null 2>&1 || problem "wineboot could not s
 
 # Kelvane Probe paced by the Windows host's clock and sleep.
 mkdir -p "$out"
-wine "$exe" --realtime --core "$probe_dll" --script "$top/tests/probe/person.kvs" --trace "$out/probe-trace.txt" \
-    </dev/null >"$out/probe-run.txt" 2>&1 || problem "the probe run failed under wine ($out/probe-run.txt)"
+(cd "$out" && wine "$exe" --realtime --core "$probe_dll" --script "$top/tests/probe/person.kvs" \
+    --trace "$out/probe-trace.txt" </dev/null >"$out/probe-run.txt" 2>&1) ||
+    problem "the probe run failed under wine ($out/probe-run.txt)"
 if ! grep -qE '\[KELVANE PROBE\] done ok=[0-9]+ differs=0 refused=0 not-seen=0' "$out/probe-trace.txt"; then
     problem "Kelvane Probe flagged checks in the Windows host ($out/probe-trace.txt):"
     grep -a 'KELVANE PROBE\] [a-z-]* \(differs\|refused\|not-seen\)' "$out/probe-trace.txt" | head
