@@ -31,16 +31,19 @@ test: release deb
 
 # The core and the unit tests under ThreadSanitizer: the race test (keys from
 # other threads while frames run) and the tests of the keyboard and the entry
-# points. Fewer race trials than in `test`: ThreadSanitizer finds a race from
+# points; Kelvane Probe's run with its keys from the host's key thread. Fewer race trials than in `test`: ThreadSanitizer finds a race from
 # the order of accesses, not from a trial that goes wrong, and runs the frames
 # about ten times slower. Any report fails the run.
 TSANBLD := $(BUILD)/tsan
 TSAN_RACE_TRIALS ?= 300
 test-tsan: bootstrap
 	cmake -S . -B $(TSANBLD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVANE_TSAN=ON -DKELVANE_BENCH=OFF $(CMAKE_NK)
-	cmake --build $(TSANBLD) -j $(JOBS) --target kelvane_libretro kelvane_unit_tests kelvane_race_test
+	cmake --build $(TSANBLD) -j $(JOBS) --target kelvane_libretro kelvane_unit_tests kelvane_race_test \
+	      kelvane_probe_libretro kelvane-host
 	TSAN_OPTIONS=halt_on_error=1 KELVANE_RACE_TRIALS=$(TSAN_RACE_TRIALS) $(TSANBLD)/tests/race/kelvane_race_test
 	TSAN_OPTIONS=halt_on_error=1 $(TSANBLD)/tests/kelvane_unit_tests --gtest_filter='Keyboard*:Lifecycle*'
+	TSAN_OPTIONS=halt_on_error=1 tests/probe/check_probe.sh "$(abspath $(TSANBLD))/host/kelvane-host --key-thread free" \
+	      $(abspath $(TSANBLD))/kelvane_probe_libretro.so $(abspath tests/probe/person.kvs) $(abspath $(TSANBLD))/probe-keys none -
 
 # The Debian package, kelvane_<version>_<arch>.deb in $(DEBBLD): a release
 # build for the prefix /usr, so the core goes to /usr/lib/<multiarch>/libretro.

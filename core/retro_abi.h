@@ -95,6 +95,10 @@ extern "C" {
 #define RETRO_ENVIRONMENT_SET_SYSTEM_AV_INFO 32
 #define RETRO_ENVIRONMENT_SET_CONTROLLER_INFO 35
 #define RETRO_ENVIRONMENT_SET_GEOMETRY 37
+/* Commands whose number carries this bit may change between API versions. */
+#define RETRO_ENVIRONMENT_EXPERIMENTAL 0x10000
+/* bool *: whether input_state answers joypad id 256 with the mask of the 16 buttons. */
+#define RETRO_ENVIRONMENT_GET_INPUT_BITMASKS (51 | RETRO_ENVIRONMENT_EXPERIMENTAL)
 
 enum retro_pixel_format {
     RETRO_PIXEL_FORMAT_0RGB1555 = 0,

@@ -28,6 +28,7 @@ const char *env_name(unsigned cmd)
     case RETRO_ENVIRONMENT_GET_LOG_INTERFACE: return "GET_LOG_INTERFACE";
     case RETRO_ENVIRONMENT_GET_PERF_INTERFACE: return "GET_PERF_INTERFACE";
     case RETRO_ENVIRONMENT_GET_SAVE_DIRECTORY: return "GET_SAVE_DIRECTORY";
+    case RETRO_ENVIRONMENT_GET_INPUT_BITMASKS: return "GET_INPUT_BITMASKS";
     case RETRO_ENVIRONMENT_SET_SYSTEM_AV_INFO: return "SET_SYSTEM_AV_INFO";
     case RETRO_ENVIRONMENT_SET_CONTROLLER_INFO: return "SET_CONTROLLER_INFO";
     case RETRO_ENVIRONMENT_SET_GEOMETRY: return "SET_GEOMETRY";
@@ -262,6 +263,13 @@ bool host_environment(unsigned cmd, void *data)
         s.av.geometry.aspect_ratio = g.aspect_ratio;
         return answer(cmd, payload, true);
     }
+    case RETRO_ENVIRONMENT_GET_INPUT_BITMASKS:
+        // Joypad id 256 is always the mask here (host_input_state).
+        if (refused)
+            return refuse(cmd, "");
+        if (data)
+            *static_cast<bool *>(data) = true;
+        return answer(cmd, "", true);
     case RETRO_ENVIRONMENT_GET_SAVE_DIRECTORY: {
         if (!data)
             return answer(cmd, " data=null", false);

@@ -87,6 +87,7 @@ struct Probe_Run {
     bool no_game_true;
     retro_perf_get_time_usec_t frontend_clock;
     bool keyboard_accepted;
+    bool mask_offered;  // 51 answered true: joypad id 256 is the mask
     unsigned port_device_calls, first_port, first_device;
 
     Phase phase;
@@ -247,7 +248,7 @@ void check_every_frame(const Reading &r)
             bits |= 1u << b;
     if (bits)
         ++run.mask_held_frames;
-    if (static_cast<uint16_t>(r.mask) != bits)
+    if (run.mask_offered && static_cast<uint16_t>(r.mask) != bits)
         probe_settle(CHECK_JOYPAD_MASK, VERDICT_DIFFERS, "frame %u: id 256 read 0x%04x, the buttons one by one 0x%04x",
                      run.frame, static_cast<unsigned>(static_cast<uint16_t>(r.mask)), bits);
 }
@@ -675,6 +676,11 @@ void retro_init(void)
     const bool descriptors_ok = env(RETRO_ENVIRONMENT_SET_INPUT_DESCRIPTORS, const_cast<retro_input_descriptor *>(descriptors));
     probe_settle(CHECK_DESCRIPTORS, descriptors_ok ? VERDICT_OK : VERDICT_REFUSED, "11 answered %s",
                  descriptors_ok ? "true" : "false");
+    // Id 256 means the mask only where the frontend says it has one.
+    bool masks = false;
+    run.mask_offered = env(RETRO_ENVIRONMENT_GET_INPUT_BITMASKS, &masks);
+    if (!run.mask_offered)
+        probe_settle(CHECK_JOYPAD_MASK, VERDICT_REFUSED, "51 answered false: no mask to read");
 }
 
 bool retro_load_game(const struct retro_game_info *game)

@@ -29,7 +29,7 @@ Probe_Check probe_checks[CHECK_COUNT] = {
     {"poll", "input is what the devices held at the last input_poll (informational)", VERDICT_PENDING, ""},
     {"pointer", "pointer 0 follows the pointer over -32767..32767, pressed with the button", VERDICT_PENDING, ""},
     {"mouse", "mouse x, y are relative motion; the left button", VERDICT_PENDING, ""},
-    {"joypad-mask", "id 256 gives the mask of the 16 buttons", VERDICT_PENDING, ""},
+    {"joypad-mask", "51 answered true; id 256 gives the mask of the 16 buttons", VERDICT_PENDING, ""},
     {"analog-rest", "the analog axes read 0 with nothing touched", VERDICT_PENDING, ""},
 };
 
