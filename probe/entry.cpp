@@ -33,7 +33,7 @@ namespace {
 constexpr int64_t SETTLE_US = 250000;     // a rate phase's frames left out after a 32
 constexpr int64_t MEASURE_US = 1000000;   // a rate phase's and the clock's span at least
 constexpr int64_t PROMPT_US = 20000000;   // a person's time to answer
-constexpr int64_t GRACE_US = 3000000;     // the pointer's time after the mouse answered, or the other way
+constexpr int64_t GRACE_US = 5000000;     // the pointer's time after the mouse answered, or the other way
 constexpr unsigned MEASURE_FRAMES = 10;   // a rate phase's frames at least
 constexpr double RATE_TOLERANCE = 0.03;
 constexpr double CLOCK_TOLERANCE = 0.02;
