@@ -1,21 +1,29 @@
 #!/usr/bin/env bash
 # Runs Kelvane Probe in kelvane-host --realtime with the person's answers
-# (person.kvs), with one --fault or none, and checks its report: every check
-# ok or info, but for the fault's own check, which must be flagged (differs
-# or refused); the done line's counts; the report file in the save directory.
+# (person.kvs), with one --fault, one environment command refused
+# (refuse-N: the script's refuse N first) or neither, and checks its report:
+# every check ok or info, but for the checks named (CHECK, comma-separated),
+# which must be flagged (differs, refused or not-seen); the done line's
+# counts; the report file in the save directory.
 # With PNG_DUMP, also the circle of the geometry prompt (the script's
 # round.png): drawn 1.5 times as high as wide, so that it is round at the
 # aspect ratio 2.0 of the 37.
 # HOST may be a command of several words (an emulator and the host).
-# usage: check_probe.sh HOST PROBE_CORE SCRIPT WORKDIR FAULT|none CHECK|- [PNG_DUMP]
+# usage: check_probe.sh HOST PROBE_CORE SCRIPT WORKDIR FAULT|refuse-N|none CHECK[,CHECK]|- [PNG_DUMP]
 set -euo pipefail
 [ $# -eq 6 ] || [ $# -eq 7 ] ||
-    { echo "usage: check_probe.sh HOST PROBE_CORE SCRIPT WORKDIR FAULT|none CHECK|- [PNG_DUMP]" >&2; exit 2; }
+    { echo "usage: check_probe.sh HOST PROBE_CORE SCRIPT WORKDIR FAULT|refuse-N|none CHECK[,CHECK]|- [PNG_DUMP]" >&2; exit 2; }
 read -ra host <<< "$1"
 core=$2 script=$3 work=$4 fault=$5 flagged=$6 png_dump=${7:-}
 rm -rf "$work" && mkdir -p "$work"
 args=()
-[ "$fault" = none ] || args=(--fault "$fault")
+case $fault in
+    none) ;;
+    refuse-[0-9]*)
+        { echo "refuse ${fault#refuse-}"; cat "$script"; } > "$work/script.kvs"
+        script=$work/script.kvs ;;
+    *) args=(--fault "$fault") ;;
+esac
 start=$(date +%s%N)
 cd "$work"
 "${host[@]}" --realtime --core "$core" --script "$script" --save-dir "$work" --trace "$work/trace.txt" "${args[@]}"
@@ -33,8 +41,8 @@ for id in $ids; do
     line=$(grep "^$id " "$work/verdicts.txt")
     verdict=$(echo "$line" | cut -d' ' -f2)
     count[$verdict]=$((${count[$verdict]:-0} + 1))
-    if [ "$id" = "$flagged" ]; then
-        case $verdict in differs | refused) ;; *) bad "the fault $fault did not flag $id: $line" ;; esac
+    if [[ ",$flagged," == *",$id,"* ]]; then
+        case $verdict in differs | refused | not-seen) ;; *) bad "$fault did not flag $id: $line" ;; esac
     else
         case $verdict in ok | info) ;; *) bad "$id is flagged: $line" ;; esac
     fi
