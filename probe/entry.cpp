@@ -438,20 +438,22 @@ void keyboard_frame(int64_t now)
     start_phase(PHASE_POINTER, now);
 }
 
-void settle_pointer_and_mouse(void)
+// What the pointer did short of a press inside the box; a failure only
+// when the mouse shows the person did click.
+void settle_pointer_and_mouse(const Reading &r)
 {
-    const int16_t *p = run.prev.pointer;
-    if (run.mouse_pressed)
-        probe_settle(CHECK_POINTER, VERDICT_DIFFERS, "no press inside the box while the mouse clicked; last read %d,%d pressed=%d",
-                     p[0], p[1], p[2]);
+    const char *what = !run.pointer_moved && !run.pointer_pressed ? "never moved or pressed"
+                       : !run.pointer_pressed                     ? "never pressed"
+                       : run.pointer_inside                       ? "pressed, but not while inside the box"
+                                                                  : "pressed, but never inside the box";
+    probe_settle(CHECK_POINTER, run.mouse_pressed ? VERDICT_DIFFERS : VERDICT_NOT_SEEN,
+                 "%s%s; last read %d,%d pressed=%d", what, run.mouse_pressed ? " while the mouse clicked" : "",
+                 r.pointer[0], r.pointer[1], r.pointer[2]);
+    const char *missing = run.mouse_dx || run.mouse_dy ? "no left button" : run.mouse_pressed ? "no motion" : "no motion, no button";
+    if (probe_checks[CHECK_POINTER].verdict == VERDICT_OK)
+        probe_settle(CHECK_MOUSE, VERDICT_DIFFERS, "%s while the pointer clicked in the box", missing);
     else
-        probe_settle(CHECK_POINTER, VERDICT_NOT_SEEN, "no press inside the box; last read %d,%d pressed=%d", p[0], p[1],
-                     p[2]);
-    const char *what = run.mouse_dx || run.mouse_dy ? "no left button" : run.mouse_pressed ? "no motion" : "no motion, no button";
-    if (probe_settled(CHECK_POINTER) && probe_checks[CHECK_POINTER].verdict == VERDICT_OK)
-        probe_settle(CHECK_MOUSE, VERDICT_DIFFERS, "%s while the pointer clicked in the box", what);
-    else
-        probe_settle(CHECK_MOUSE, VERDICT_NOT_SEEN, "%s", what);
+        probe_settle(CHECK_MOUSE, VERDICT_NOT_SEEN, "%s", missing);
 }
 
 void settle_poll(void)
@@ -499,7 +501,7 @@ void pointer_frame(int64_t now, const Reading &r, bool polled)
         now - run.phase_start >= PROMPT_US || (run.grace_start && now - run.grace_start >= GRACE_US);
     if (!(pointer_done && mouse_done) && !out_of_time)
         return;
-    settle_pointer_and_mouse();
+    settle_pointer_and_mouse(r);
     settle_poll();
     if (send_geometry(ROUND_ASPECT)) {
         run.pixel_aspect = ROUND_ASPECT * PROBE_HEIGHT / PROBE_WIDTH;
