@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core_statics.h"
 #include "render/wide_store.h"
 
 namespace fuzz_determinism {
@@ -51,6 +52,15 @@ inline void pick_fill_path(size_t input_size)
 {
     constexpr size_t n = sizeof gfx::kFillPaths / sizeof gfx::kFillPaths[0];
     gfx::use_fill_path(gfx::kFillPaths[input_size % n]);
+}
+
+// What every input starts with: the core's statics as the library has them
+// when loaded, the word fill its size picks, the stack filled.
+inline void start_input(size_t input_size)
+{
+    core_statics::reload();
+    pick_fill_path(input_size);
+    scrub_stack();
 }
 
 }  // namespace fuzz_determinism
