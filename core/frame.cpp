@@ -10,7 +10,7 @@
 #include "input/cursor.h"
 #include "input/keyboard.h"
 #include "input/pointer.h"
-#include "render/nk_render.h"
+#include "render/band_plan.h"
 #include "render/surface.h"
 
 void change_step(void)

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "render/band_plan.h"
 #include "render/font.h"
 #include "render/nk_render.h"
 #include "render/primitives.h"
