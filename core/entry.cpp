@@ -8,6 +8,7 @@
 #include "gui/context.h"
 #include "input/descriptors.h"
 #include "input/keyboard.h"
+#include "render/band_plan.h"
 #include "render/surface.h"
 
 namespace {
@@ -119,7 +120,12 @@ bool retro_load_game_special(unsigned game_type, const struct retro_game_info *i
 }
 
 void retro_unload_game(void) {}
-void retro_reset(void) {}
+void retro_reset(void)
+{
+    // Nothing of the frame before a reset is kept.
+    if (retro.surface)
+        nk_retro_forget_frame(retro.surface);
+}
 
 void retro_deinit(void)
 {

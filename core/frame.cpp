@@ -72,11 +72,13 @@ void retro_run(void)
 
     change_step();
 
-    nk_retro_draw_frame(retro.surface, &retro.ctx, 0x1E1E1EFFu);
+    // The cursor goes over the frame where the GUI's pointer is now.
+    const int cursor_x = static_cast<int>(retro.ctx.input.mouse.pos.x);
+    const int cursor_y = static_cast<int>(retro.ctx.input.mouse.pos.y);
+    nk_retro_draw_frame(retro.surface, &retro.ctx, 0x1E1E1EFFu, inp_cursor_box(cursor_x, cursor_y));
     nk_clear(&retro.ctx);
 
-    inp_cursor_draw(retro.surface, static_cast<int>(retro.ctx.input.mouse.pos.x),
-                    static_cast<int>(retro.ctx.input.mouse.pos.y));
+    inp_cursor_draw(retro.surface, cursor_x, cursor_y);
 
     video_cb(retro.surface->pixels, av.base_width, av.base_height, static_cast<size_t>(av.base_width) * 4);
     audio_step();

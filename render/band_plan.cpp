@@ -1,13 +1,16 @@
 #include "render/band_plan.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 
 #include "render/ellipse.h"
 #include "render/font.h"
 #include "render/nk_render.h"
 #include "render/primitives.h"
+#include "render/shapes.h"
 #include "render/shortcuts.h"
 #include "render/wide_store.h"
 
@@ -256,21 +259,24 @@ BoxShare share_box(const Retro_Surface *surface, const struct nk_command_rect_fi
     return BoxShare::walk;
 }
 
-// Fills band_items and band_boxes from the list, applying its scissors as
-// the walk does; -1 when a command cannot be drawn band by band or the list
-// is too long. The clear, in `clear_pixel`, is the first box.
-int collect_band_items(Retro_Surface *surface, struct nk_context *ctx, uint32_t clear_pixel)
+// The commands that may write a pixel of the frame, in list order, with
+// the clip rectangle in force for each and the part of the surface it may
+// write in (cut to the clip rectangle, except for text).
+struct DrawnCommand {
+    const struct nk_command *cmd;
+    Retro_Rect clip;
+    Extent e;
+};
+
+constexpr int kMaxDrawn = 4096;
+DrawnCommand drawn[kMaxDrawn];
+
+// Fills `drawn` from the list, applying its scissors as the walk does, so
+// the clip rectangle ends as the walk leaves it; -1 when a command cannot be
+// drawn band by band or the list is too long.
+int read_list(Retro_Surface *surface, struct nk_context *ctx)
 {
     const int last_row = surface->h - 1;
-    std::fill_n(band_row_left, surface->h, INT16_MAX);
-    std::fill_n(band_row_right, surface->h, INT16_MIN);
-    band_walk_top = INT32_MAX;
-    band_walk_bottom = INT32_MIN;
-    band_box_count = 0;
-    int16_t left = 0, top = 0, right = int16_t(surface->w), bottom = int16_t(surface->h);
-    if (gfx::_clipBox(&surface->clip_rect, &left, &top, &right, &bottom))
-        band_boxes[band_box_count++] = BandBox{left, top, std::min(int(right), surface->w - 1),
-                                               std::min(int(bottom), last_row), clear_pixel};
     int count = 0;
     const struct nk_command *cmd;
     nk_foreach(cmd, ctx)
@@ -286,13 +292,6 @@ int collect_band_items(Retro_Surface *surface, struct nk_context *ctx, uint32_t 
         const Retro_Rect &clip = surface->clip_rect;
         if (reach == Reach::nothing || clip.w == 0 || clip.h == 0)
             continue;  // an empty clip rectangle leaves every pixel as it is
-        bool middle_painted = false;
-        if (cmd->type == NK_COMMAND_RECT_FILLED) {
-            const BoxShare share = share_box(surface, reinterpret_cast<const struct nk_command_rect_filled *>(cmd));
-            if (share == BoxShare::clear)
-                continue;
-            middle_painted = share == BoxShare::middle;
-        }
         // Only text writes outside its clip rectangle: it culls whole glyphs.
         if (cmd->type != NK_COMMAND_TEXT)
             e = Extent{std::max(e.left, int(clip.x)), std::max(e.top, int(clip.y)),
@@ -301,12 +300,45 @@ int collect_band_items(Retro_Surface *surface, struct nk_context *ctx, uint32_t 
                    std::min(e.bottom, last_row)};
         if (e.top > e.bottom || e.left > e.right)
             continue;
-        if (count == kMaxBandItems)
+        if (count == kMaxDrawn)
             return -1;
-        band_items[count++] = BandItem{cmd, clip, e.top, e.bottom, middle_painted};
-        mark_walk(e);
+        drawn[count++] = DrawnCommand{cmd, clip, e};
     }
     return count;
+}
+
+// Fills band_items and band_boxes from the first `count` of `drawn`; -1 when
+// there are too many to draw band by band. The clear, in `clear_pixel` and
+// cut to `start_clip`, is the first box.
+int collect_band_items(Retro_Surface *surface, int count, Retro_Rect start_clip, uint32_t clear_pixel)
+{
+    const int last_row = surface->h - 1;
+    std::fill_n(band_row_left, surface->h, INT16_MAX);
+    std::fill_n(band_row_right, surface->h, INT16_MIN);
+    band_walk_top = INT32_MAX;
+    band_walk_bottom = INT32_MIN;
+    band_box_count = 0;
+    int16_t left = 0, top = 0, right = int16_t(surface->w), bottom = int16_t(surface->h);
+    if (gfx::_clipBox(&start_clip, &left, &top, &right, &bottom))
+        band_boxes[band_box_count++] = BandBox{left, top, std::min(int(right), surface->w - 1),
+                                               std::min(int(bottom), last_row), clear_pixel};
+    int items = 0;
+    for (int i = 0; i < count; ++i) {
+        const DrawnCommand &d = drawn[i];
+        bool middle_painted = false;
+        if (d.cmd->type == NK_COMMAND_RECT_FILLED) {
+            surface->clip_rect = d.clip;  // what the box is cut to
+            const BoxShare share = share_box(surface, reinterpret_cast<const struct nk_command_rect_filled *>(d.cmd));
+            if (share == BoxShare::clear)
+                continue;
+            middle_painted = share == BoxShare::middle;
+        }
+        if (items == kMaxBandItems)
+            return -1;
+        band_items[items++] = BandItem{d.cmd, d.clip, d.e.top, d.e.bottom, middle_painted};
+        mark_walk(d.e);
+    }
+    return items;
 }
 
 // Stores one run, joined to the one before when it carries on from it in
@@ -512,51 +544,323 @@ int band_rows(const Retro_Surface *surface)
     return std::max(1, s.band_bytes / surface->pitch);
 }
 
-}  // namespace
+// Rows top to end - 1 of the frame.
+struct RowRange {
+    int top, end;
+};
 
-void nk_retro_draw_frame(Retro_Surface *surface, struct nk_context *ctx, uint32_t clear_color)
+// The rows of each range from the first `count` band items and the boxes
+// painted with the clear, in bands of band_rows() rows.
+void draw_ranges(Retro_Surface *surface, int count, const RowRange *ranges, int range_count)
 {
     const int rows = band_rows(surface);
-    const Retro_Rect start_clip = surface->clip_rect;
-    // A translucent clear blends, which the boxes painted with it would not.
-    const bool bands = (clear_color & 0xFF) == 255 && surface->h <= kMaxBandRows;
-    const uint32_t clear_pixel = gfx::_mapColor(clear_color);
-    const int count = bands ? collect_band_items(surface, ctx, clear_pixel) : -1;
-    if (count < 0) {
-        // The walk applies the list's scissors again from the frame's start.
-        surface->clip_rect = start_clip;
-        const int drawn = nk_retro_clear(surface, ctx, clear_color);
-        nk_retro_draw_commands(surface, ctx, drawn);
-        return;
-    }
-    const Retro_Rect end_clip = surface->clip_rect;
     int last_row = -1;
     for (int i = 0; i < count; ++i)
         last_row = std::max(last_row, band_items[i].bottom);
 
-    for (int top = 0; top < surface->h;) {
-        // Below the commands' last row the rest is the clear alone, one pass.
-        const int end = top > last_row ? surface->h : std::min(top + rows, surface->h);
-        paint_boxes(surface, top, end);
-        for (int i = 0; i < count; ++i) {
-            const BandItem &item = band_items[i];
-            if (item.bottom < top || item.top >= end)
-                continue;
-            if (item.cmd->type == NK_COMMAND_TEXT) {
-                surface->clip_rect = item.clip;
-                nk_retro_draw_command(surface, item.cmd, top, end);
-                continue;
+    for (int r = 0; r < range_count; ++r) {
+        for (int top = ranges[r].top; top < ranges[r].end;) {
+            // Below the commands' last row the rest is the clear alone, one pass.
+            const int end = top > last_row ? ranges[r].end : std::min(top + rows, ranges[r].end);
+            paint_boxes(surface, top, end);
+            for (int i = 0; i < count; ++i) {
+                const BandItem &item = band_items[i];
+                if (item.bottom < top || item.top >= end)
+                    continue;
+                if (item.cmd->type == NK_COMMAND_TEXT) {
+                    surface->clip_rect = item.clip;
+                    nk_retro_draw_command(surface, item.cmd, top, end);
+                    continue;
+                }
+                surface->clip_rect = Retro_CutRows(item.clip, top, end);
+                if (item.middle_painted) {
+                    const auto *r = reinterpret_cast<const struct nk_command_rect_filled *>(item.cmd);
+                    gfx::_roundBoxColorAroundMiddle(surface, r->x, r->y, sum16(r->x, r->w), sum16(r->y, r->h),
+                                                    int16_t(r->rounding), pack_color(r->color));
+                } else {
+                    nk_retro_draw_command(surface, item.cmd, 0, INT32_MAX);
+                }
             }
-            surface->clip_rect = Retro_CutRows(item.clip, top, end);
-            if (item.middle_painted) {
-                const auto *r = reinterpret_cast<const struct nk_command_rect_filled *>(item.cmd);
-                gfx::_roundBoxColorAroundMiddle(surface, r->x, r->y, sum16(r->x, r->w), sum16(r->y, r->h),
-                                                int16_t(r->rounding), pack_color(r->color));
-            } else {
-                nk_retro_draw_command(surface, item.cmd, 0, INT32_MAX);
+            top = end;
+        }
+    }
+}
+
+// Damage: the last frame's commands are kept, so the next frame redraws
+// only the rows where its commands differ from them. The clear covers every
+// pixel, so what a band of rows holds follows from the commands that may
+// write into it alone, in their order, with their bytes and clip
+// rectangles. The frame's commands are matched in order against the kept
+// ones; a command left without a match, in either frame, makes its rows
+// damage. A band that no unmatched command reaches then has the same
+// commands in the same order as last frame, and keeps its pixels. Commands
+// are compared by their bytes, never by a hash.
+struct KeptCommand {
+    uint32_t offset, size;  // its bytes past the header, in kept.bytes
+    int type;
+    Retro_Rect clip;
+    int top, bottom;  // the rows it may write
+};
+
+constexpr uint32_t kKeptBytes = 512 * 1024;
+struct KeptFrame {
+    const Retro_Surface *surface;  // null: nothing kept, the next frame is drawn whole
+    int w, h;
+    uint32_t clear_color;
+    Retro_Rect overlay;
+    int count;
+    uint32_t bytes_used;
+    KeptCommand commands[kMaxDrawn];
+    uint8_t bytes[kKeptBytes];
+};
+KeptFrame kept;
+
+// A band of damage_rows() rows is redrawn whole or not at all.
+uint8_t band_damaged[kMaxBandRows + 1];
+RowRange damaged_ranges[kMaxBandRows / 2 + 1];
+
+// The environment's KELVANE_FULL_REDRAW, read at the first frame: set to
+// anything but 0, every frame is drawn whole.
+int full_redraw_asked = -1;
+
+int damage_rows()
+{
+    if (full_redraw_asked < 0) {
+        const char *v = getenv("KELVANE_FULL_REDRAW");
+        full_redraw_asked = v && *v && strcmp(v, "0") != 0;
+    }
+    return full_redraw_asked ? 0 : gfx::shortcuts.damage_rows;
+}
+
+bool same_rect(const Retro_Rect &a, const Retro_Rect &b)
+{
+    return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h;
+}
+
+template <class Points>
+uint32_t points_payload(const struct nk_command *cmd)
+{
+    const auto *p = reinterpret_cast<const Points *>(cmd);
+    return uint32_t(offsetof(Points, points) + sizeof(struct nk_vec2i) * p->point_count - sizeof(struct nk_command));
+}
+
+// The bytes of a command that say what it draws: all of it past the header,
+// whose link to the next command moves with the list, up to its last field.
+uint32_t payload_size(const struct nk_command *cmd)
+{
+    size_t end = sizeof(struct nk_command);
+    switch (cmd->type) {
+    case NK_COMMAND_LINE: end = offsetof(struct nk_command_line, color); break;
+    case NK_COMMAND_CURVE: end = offsetof(struct nk_command_curve, color); break;
+    case NK_COMMAND_RECT: end = offsetof(struct nk_command_rect, color); break;
+    case NK_COMMAND_RECT_FILLED: end = offsetof(struct nk_command_rect_filled, color); break;
+    case NK_COMMAND_RECT_MULTI_COLOR: end = offsetof(struct nk_command_rect_multi_color, right); break;
+    case NK_COMMAND_CIRCLE: end = offsetof(struct nk_command_circle, color); break;
+    case NK_COMMAND_CIRCLE_FILLED: end = offsetof(struct nk_command_circle_filled, color); break;
+    case NK_COMMAND_TRIANGLE: end = offsetof(struct nk_command_triangle, color); break;
+    case NK_COMMAND_TRIANGLE_FILLED: end = offsetof(struct nk_command_triangle_filled, color); break;
+    case NK_COMMAND_POLYGON: return points_payload<struct nk_command_polygon>(cmd);
+    case NK_COMMAND_POLYGON_FILLED: return points_payload<struct nk_command_polygon_filled>(cmd);
+    case NK_COMMAND_POLYLINE: return points_payload<struct nk_command_polyline>(cmd);
+    case NK_COMMAND_TEXT: {
+        const auto *t = reinterpret_cast<const struct nk_command_text *>(cmd);
+        return uint32_t(offsetof(struct nk_command_text, string) + size_t(std::max(t->length, 0)) -
+                        sizeof(struct nk_command));
+    }
+    default:
+        return 0;
+    }
+    return uint32_t(end + sizeof(struct nk_color) - sizeof(struct nk_command));
+}
+
+const uint8_t *payload(const struct nk_command *cmd)
+{
+    return reinterpret_cast<const uint8_t *>(cmd) + sizeof(struct nk_command);
+}
+
+bool same_command(const DrawnCommand &d, uint32_t size, const KeptCommand &k)
+{
+    return int(d.cmd->type) == k.type && size == k.size && same_rect(d.clip, k.clip) &&
+           memcmp(payload(d.cmd), kept.bytes + k.offset, size) == 0;
+}
+
+void damage(int top, int bottom, int rows)
+{
+    for (int b = top / rows; b <= bottom / rows; ++b)
+        band_damaged[b] = 1;
+}
+
+// The rows of `r` on a surface of h rows, as damage.
+void damage_rect(const Retro_Rect &r, int h, int rows)
+{
+    const int top = std::max(int(r.y), 0), bottom = std::min(r.y + r.h - 1, h - 1);
+    if (r.w > 0 && top <= bottom)
+        damage(top, bottom, rows);
+}
+
+uint32_t drawn_sizes[kMaxDrawn];
+
+// Marks the bands that the first `count` of `drawn` and the kept commands
+// differ in; whether any command differs. A command out of place is looked
+// for a few commands ahead in either list, so that one command more or
+// less costs its own rows, not those of every command after it.
+bool find_damage(int count, int rows)
+{
+    constexpr int kLookAhead = 8;
+    for (int i = 0; i < count; ++i)
+        drawn_sizes[i] = payload_size(drawn[i].cmd);
+    const auto same = [](int i, int j) { return same_command(drawn[i], drawn_sizes[i], kept.commands[j]); };
+    int i = 0, j = 0;
+    bool differ = count != kept.count;
+    while (i < count && j < kept.count) {
+        if (same(i, j)) {
+            ++i;
+            ++j;
+            continue;
+        }
+        differ = true;
+        int new_ones = 1, old_ones = 1;  // a command changed in place unless found ahead
+        for (int d = 1; d <= kLookAhead; ++d) {
+            if (i + d < count && same(i + d, j)) {
+                new_ones = d;
+                old_ones = 0;
+                break;
+            }
+            if (j + d < kept.count && same(i, j + d)) {
+                new_ones = 0;
+                old_ones = d;
+                break;
             }
         }
-        top = end;
+        for (const int end = i + new_ones; i < end; ++i)
+            damage(drawn[i].e.top, drawn[i].e.bottom, rows);
+        for (const int end = j + old_ones; j < end; ++j)
+            damage(kept.commands[j].top, kept.commands[j].bottom, rows);
     }
+    for (; i < count; ++i)
+        damage(drawn[i].e.top, drawn[i].e.bottom, rows);
+    for (; j < kept.count; ++j)
+        damage(kept.commands[j].top, kept.commands[j].bottom, rows);
+    return differ;
+}
+
+// The damaged bands as ranges of rows, each joined to its neighbours;
+// clears the marks.
+int take_damaged_ranges(int h, int rows)
+{
+    int count = 0;
+    const int bands = (h + rows - 1) / rows;
+    for (int b = 0; b < bands; ++b) {
+        if (!band_damaged[b])
+            continue;
+        band_damaged[b] = 0;
+        const int top = b * rows, end = std::min(h, top + rows);
+        if (count > 0 && damaged_ranges[count - 1].end == top)
+            damaged_ranges[count - 1].end = end;
+        else
+            damaged_ranges[count++] = RowRange{top, end};
+    }
+    return count;
+}
+
+// Keeps the first `count` of `drawn` for the next frame to compare with;
+// keeps nothing when their bytes do not fit.
+void keep_frame(const Retro_Surface *surface, int count, uint32_t clear_color, Retro_Rect overlay)
+{
+    kept.surface = nullptr;
+    uint32_t used = 0;
+    for (int i = 0; i < count; ++i) {
+        const DrawnCommand &d = drawn[i];
+        const uint32_t size = payload_size(d.cmd);
+        if (size > kKeptBytes - used)
+            return;
+        memcpy(kept.bytes + used, payload(d.cmd), size);
+        kept.commands[i] = KeptCommand{used, size, int(d.cmd->type), d.clip, d.e.top, d.e.bottom};
+        used += size;
+    }
+    kept.surface = surface;
+    kept.w = surface->w;
+    kept.h = surface->h;
+    kept.clear_color = clear_color;
+    kept.overlay = overlay;
+    kept.count = count;
+    kept.bytes_used = used;
+}
+
+}  // namespace
+
+void nk_retro_forget_frame(const Retro_Surface *surface)
+{
+    if (kept.surface == surface)
+        kept.surface = nullptr;
+}
+
+namespace {
+
+void draw_frame(Retro_Surface *surface, struct nk_context *ctx, uint32_t clear_color, Retro_Rect overlay)
+{
+    const Retro_Rect start_clip = surface->clip_rect;
+    // A translucent clear blends, which the boxes painted with it would not.
+    const bool bands = (clear_color & 0xFF) == 255 && surface->h <= kMaxBandRows;
+    const int count = bands ? read_list(surface, ctx) : -1;
+    const Retro_Rect end_clip = surface->clip_rect;
+    // Damage takes a clear of every pixel, which leaves nothing of the
+    // frame before it.
+    const int rows = damage_rows();
+    const bool keep = rows > 0 && count >= 0 && same_rect(start_clip, Retro_Rect{0, 0, uint16_t(surface->w),
+                                                                                   uint16_t(surface->h)});
+    if (!keep)
+        nk_retro_forget_frame(surface);
+    if (count < 0) {
+        // The walk applies the list's scissors again from the frame's start.
+        surface->clip_rect = start_clip;
+        const int drawn_already = nk_retro_clear(surface, ctx, clear_color);
+        nk_retro_draw_commands(surface, ctx, drawn_already);
+        return;
+    }
+
+    const RowRange whole{0, surface->h};
+    const RowRange *ranges = &whole;
+    int range_count = 1;
+    if (keep && kept.surface == surface && kept.w == surface->w && kept.h == surface->h &&
+        kept.clear_color == clear_color) {
+        const bool differ = find_damage(count, rows);
+        // The overlay is painted over the frame after it; where it was is
+        // damage once it moves, and where it goes too.
+        if (!same_rect(overlay, kept.overlay)) {
+            damage_rect(kept.overlay, surface->h, rows);
+            damage_rect(overlay, surface->h, rows);
+        }
+        range_count = take_damaged_ranges(surface->h, rows);
+        ranges = damaged_ranges;
+        if (differ)
+            keep_frame(surface, count, clear_color, overlay);
+        kept.overlay = overlay;
+        if (range_count == 0)
+            return;  // every pixel as last frame left it
+    } else if (keep) {
+        keep_frame(surface, count, clear_color, overlay);
+    }
+
+    const uint32_t clear_pixel = gfx::_mapColor(clear_color);
+    const int items = collect_band_items(surface, count, start_clip, clear_pixel);
+    if (items < 0) {
+        surface->clip_rect = start_clip;
+        const int drawn_already = nk_retro_clear(surface, ctx, clear_color);
+        nk_retro_draw_commands(surface, ctx, drawn_already);
+        return;
+    }
+    draw_ranges(surface, items, ranges, range_count);
     surface->clip_rect = end_clip;
+}
+
+}  // namespace
+
+void nk_retro_draw_frame(Retro_Surface *surface, struct nk_context *ctx, uint32_t clear_color, Retro_Rect overlay)
+{
+    const unsigned failures = gfx::failed_allocations;
+    draw_frame(surface, ctx, clear_color, overlay);
+    // A shape left out for want of memory would stay out in the frames after.
+    if (gfx::failed_allocations != failures)
+        nk_retro_forget_frame(surface);
 }

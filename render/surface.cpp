@@ -1,5 +1,7 @@
 #include "render/surface.h"
 
+#include "render/band_plan.h"
+
 #include <cstdio>
 #include <cstdlib>
 
@@ -68,6 +70,8 @@ Retro_Surface *Retro_CreateRGBSurface32(int width, int height)
 
 void Retro_FreeSurface(Retro_Surface *surface)
 {
+    // A surface made later at the same address starts with none of its pixels.
+    nk_retro_forget_frame(surface);
     if (surface->format) {
         if (surface->format->palette) {
             free(surface->format->palette->colors);
