@@ -797,19 +797,67 @@ void nk_retro_forget_frame(const Retro_Surface *surface)
 
 namespace {
 
+// The list as Nuklear laid it out last frame, byte for byte, with where its
+// walk starts and the clip rectangle it left: the same bytes walked from the
+// same start are the same commands, so a steady frame is known for one
+// comparison of its buffer, without a walk.
+constexpr size_t kKeptListBytes = 256 * 1024;
+struct KeptList {
+    bool valid;  // for the kept frame's surface
+    size_t size, first;
+    Retro_Rect end_clip;
+    uint8_t bytes[kKeptListBytes];
+};
+KeptList kept_list;
+
+size_t first_offset(struct nk_context *ctx)
+{
+    const struct nk_command *first = nk__begin(ctx);  // links the windows' commands first
+    return first ? size_t(reinterpret_cast<const uint8_t *>(first) -
+                          static_cast<const uint8_t *>(ctx->memory.memory.ptr))
+                 : SIZE_MAX;
+}
+
+bool same_list(struct nk_context *ctx)
+{
+    const KeptList &k = kept_list;
+    return k.valid && ctx->memory.allocated == k.size && first_offset(ctx) == k.first &&
+           memcmp(ctx->memory.memory.ptr, k.bytes, k.size) == 0;
+}
+
+void keep_list(struct nk_context *ctx, Retro_Rect end_clip)
+{
+    KeptList &k = kept_list;
+    k.valid = ctx->memory.allocated <= kKeptListBytes;
+    if (!k.valid)
+        return;
+    k.size = ctx->memory.allocated;
+    k.first = first_offset(ctx);
+    k.end_clip = end_clip;
+    memcpy(k.bytes, ctx->memory.memory.ptr, k.size);
+}
+
 void draw_frame(Retro_Surface *surface, struct nk_context *ctx, uint32_t clear_color, Retro_Rect overlay)
 {
     const Retro_Rect start_clip = surface->clip_rect;
     // A translucent clear blends, which the boxes painted with it would not.
     const bool bands = (clear_color & 0xFF) == 255 && surface->h <= kMaxBandRows;
+    // Damage takes a clear of every pixel, which leaves nothing of the frame
+    // before it.
+    const int rows = damage_rows();
+    const bool damage_on = rows > 0 && bands &&
+                           same_rect(start_clip, Retro_Rect{0, 0, uint16_t(surface->w), uint16_t(surface->h)});
+    const bool on_kept = damage_on && kept.surface == surface && kept.w == surface->w &&
+                         kept.h == surface->h && kept.clear_color == clear_color;
+    const bool list_same = on_kept && same_list(ctx);
+    if (list_same && same_rect(overlay, kept.overlay)) {
+        surface->clip_rect = kept_list.end_clip;
+        return;  // every pixel as last frame left it
+    }
+
     const int count = bands ? read_list(surface, ctx) : -1;
     const Retro_Rect end_clip = surface->clip_rect;
-    // Damage takes a clear of every pixel, which leaves nothing of the
-    // frame before it.
-    const int rows = damage_rows();
-    const bool keep = rows > 0 && count >= 0 && same_rect(start_clip, Retro_Rect{0, 0, uint16_t(surface->w),
-                                                                                   uint16_t(surface->h)});
-    if (!keep)
+    if (!damage_on || count < 0)
         nk_retro_forget_frame(surface);
     if (count < 0) {
         // The walk applies the list's scissors again from the frame's start.
@@ -822,9 +870,8 @@ void draw_frame(Retro_Surface *surface, struct nk_context *ctx, uint32_t clear_c
     const RowRange whole{0, surface->h};
     const RowRange *ranges = &whole;
     int range_count = 1;
-    if (keep && kept.surface == surface && kept.w == surface->w && kept.h == surface->h &&
-        kept.clear_color == clear_color) {
-        const bool differ = find_damage(count, rows);
+    if (on_kept) {
+        const bool differ = !list_same && find_damage(count, rows);
         // The overlay is painted over the frame after it; where it was is
         // damage once it moves, and where it goes too.
         if (!same_rect(overlay, kept.overlay)) {
@@ -836,10 +883,13 @@ void draw_frame(Retro_Surface *surface, struct nk_context *ctx, uint32_t clear_c
         if (differ)
             keep_frame(surface, count, clear_color, overlay);
         kept.overlay = overlay;
+        if (!list_same)
+            keep_list(ctx, end_clip);
         if (range_count == 0)
             return;  // every pixel as last frame left it
-    } else if (keep) {
+    } else if (damage_on) {
         keep_frame(surface, count, clear_color, overlay);
+        keep_list(ctx, end_clip);
     }
 
     const uint32_t clear_pixel = gfx::_mapColor(clear_color);
