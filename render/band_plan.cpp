@@ -609,7 +609,6 @@ struct KeptFrame {
     uint32_t clear_color;
     Retro_Rect overlay;
     int count;
-    uint32_t bytes_used;
     KeptCommand commands[kMaxDrawn];
     uint8_t bytes[kKeptBytes];
 };
@@ -784,7 +783,6 @@ void keep_frame(const Retro_Surface *surface, int count, uint32_t clear_color, R
     kept.clear_color = clear_color;
     kept.overlay = overlay;
     kept.count = count;
-    kept.bytes_used = used;
 }
 
 }  // namespace
