@@ -1,9 +1,9 @@
 #include "render/surface.h"
 
-#include "render/band_plan.h"
-
 #include <cstdio>
 #include <cstdlib>
+
+#include "render/band_plan.h"
 
 Retro_Surface *Retro_CreateRGBSurface32(int width, int height)
 {

@@ -60,7 +60,8 @@ struct RandomList {
     bool bands_only;
 
     // Without the outlines that keep a frame in one pass when `bands_only`.
-    RandomList(Random &rnd, int width, int height, bool bands_only = false) : w(width), h(height), bands_only(bands_only)
+    RandomList(Random &rnd, int width, int height, bool bands_only = false)
+        : w(width), h(height), bands_only(bands_only)
     {
         init_test_font(&font);
         nk_init_default(&ctx, &font.user_font);
