@@ -7,7 +7,7 @@ NUKLEAR_DIR ?=
 CMAKE_NK := $(if $(NUKLEAR_DIR),-DNUKLEAR_DIR=$(abspath $(NUKLEAR_DIR)))
 export NUKLEAR_DIR
 
-.PHONY: all bootstrap release test test-tsan test-clang deb aarch64 soak demo docs bench install clean
+.PHONY: all bootstrap release test memcheck test-tsan test-clang deb aarch64 soak demo docs bench install clean
 
 all: release
 
@@ -21,8 +21,10 @@ release: bootstrap
 	cmake --build $(RELEASE) -j $(JOBS)
 
 # Everything under AddressSanitizer and UndefinedBehaviorSanitizer, plus the
-# release core for the tests that load it into RetroArch and the package.
-test: release deb
+# release core for the tests that load it into RetroArch and the package,
+# after the unit tests and the fuzz regressions under memcheck (a build of
+# its own, a few minutes on two CPUs).
+test: release deb memcheck
 	cmake -S . -B $(TESTBLD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVANE_SANITIZE=ON \
 	      -DKELVANE_RELEASE_CORE=$(abspath $(RELEASE))/kelvane_libretro.so \
 	      -DKELVANE_DEB_BUILD=$(abspath $(DEBBLD)) $(CMAKE_NK)
@@ -41,6 +43,17 @@ test-tsan: bootstrap
 	cmake --build $(TSANBLD) -j $(JOBS) --target kelvane_libretro kelvane_unit_tests kelvane_race_test
 	TSAN_OPTIONS=halt_on_error=1 KELVANE_RACE_TRIALS=$(TSAN_RACE_TRIALS) $(TSANBLD)/tests/race/kelvane_race_test
 	TSAN_OPTIONS=halt_on_error=1 $(TSANBLD)/tests/kelvane_unit_tests --gtest_filter='Keyboard*:Lifecycle*'
+
+# The unit tests and the fuzz regressions under valgrind's memcheck, which
+# sees reads of memory never written (AddressSanitizer does not): a plain
+# build into $(MCBLD), DWARF 4 as valgrind 3.19 reads it, the unit tests in
+# shards side by side. Any report fails the run.
+MCBLD := $(BUILD)/memcheck
+memcheck: bootstrap
+	cmake -S . -B $(MCBLD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_FLAGS=-gdwarf-4 -DCMAKE_CXX_FLAGS=-gdwarf-4 \
+	      -DKELVANE_MEMCHECK=ON -DKELVANE_BENCH=OFF $(CMAKE_NK)
+	cmake --build $(MCBLD) -j $(JOBS) --target kelvane_unit_tests kelvane_fuzz_plain_build
+	cd $(MCBLD) && ctest --output-on-failure -j $(JOBS) -L memcheck
 
 # The Debian package, kelvane_<version>_<arch>.deb in $(DEBBLD): a release
 # build for the prefix /usr, so the core goes to /usr/lib/<multiarch>/libretro.
