@@ -46,10 +46,6 @@ bool gui_reserve_memory(void)
     if (!commands->memory.ptr)
         return false;
     commands->type = NK_BUFFER_FIXED;
-    // Nuklear leaves the gaps it aligns commands by unwritten; zeroed once,
-    // they read the same from frame to frame, and the renderer compares
-    // whole lists byte for byte.
-    memset(commands->memory.ptr, 0, GUI_COMMAND_BUFFER_SIZE);
 
     struct nk_pool *pool = &retro.ctx.pool;
     // The size Nuklear gives each of its pages.

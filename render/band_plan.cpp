@@ -644,11 +644,14 @@ uint32_t points_payload(const struct nk_command *cmd)
 }
 
 // The bytes of a command that say what it draws: all of it past the header,
-// whose link to the next command moves with the list, up to its last field.
+// whose link to the next command moves with the list, up to its last field;
+// none for the kinds that draw nothing.
 uint32_t payload_size(const struct nk_command *cmd)
 {
     size_t end = sizeof(struct nk_command);
     switch (cmd->type) {
+    case NK_COMMAND_SCISSOR:
+        return uint32_t(offsetof(struct nk_command_scissor, h) + sizeof(unsigned short) - sizeof(struct nk_command));
     case NK_COMMAND_LINE: end = offsetof(struct nk_command_line, color); break;
     case NK_COMMAND_CURVE: end = offsetof(struct nk_command_curve, color); break;
     case NK_COMMAND_RECT: end = offsetof(struct nk_command_rect, color); break;
@@ -795,44 +798,56 @@ void nk_retro_forget_frame(const Retro_Surface *surface)
 
 namespace {
 
-// The list as Nuklear laid it out last frame, byte for byte, with where its
-// walk starts and the clip rectangle it left: the same bytes walked from the
-// same start are the same commands, so a steady frame is known for one
-// comparison of its buffer, without a walk.
+// Every command of last frame's list, scissors and all, as its type and
+// the bytes that say what it draws, one after the other, with the clip
+// rectangle the list left: the same commands in the same order walk the
+// same way and store the same pixels, so a steady frame is known from one
+// comparison, without working out where any command reaches.
 constexpr size_t kKeptListBytes = 256 * 1024;
 struct KeptList {
     bool valid;  // for the kept frame's surface
-    size_t size, first;
+    size_t size;
     Retro_Rect end_clip;
     uint8_t bytes[kKeptListBytes];
 };
 KeptList kept_list;
 
-size_t first_offset(struct nk_context *ctx)
-{
-    const struct nk_command *first = nk__begin(ctx);  // links the windows' commands first
-    return first ? size_t(reinterpret_cast<const uint8_t *>(first) -
-                          static_cast<const uint8_t *>(ctx->memory.memory.ptr))
-                 : SIZE_MAX;
-}
-
 bool same_list(struct nk_context *ctx)
 {
     const KeptList &k = kept_list;
-    return k.valid && ctx->memory.allocated == k.size && first_offset(ctx) == k.first &&
-           memcmp(ctx->memory.memory.ptr, k.bytes, k.size) == 0;
+    if (!k.valid)
+        return false;
+    size_t at = 0;
+    const struct nk_command *cmd;
+    nk_foreach(cmd, ctx)
+    {
+        const uint32_t head[2] = {uint32_t(cmd->type), payload_size(cmd)};
+        if (k.size - at < sizeof head + head[1] || memcmp(k.bytes + at, head, sizeof head) != 0 ||
+            memcmp(k.bytes + at + sizeof head, payload(cmd), head[1]) != 0)
+            return false;
+        at += sizeof head + head[1];
+    }
+    return at == k.size;
 }
 
 void keep_list(struct nk_context *ctx, Retro_Rect end_clip)
 {
     KeptList &k = kept_list;
-    k.valid = ctx->memory.allocated <= kKeptListBytes;
-    if (!k.valid)
-        return;
-    k.size = ctx->memory.allocated;
-    k.first = first_offset(ctx);
+    k.valid = false;
+    size_t at = 0;
+    const struct nk_command *cmd;
+    nk_foreach(cmd, ctx)
+    {
+        const uint32_t head[2] = {uint32_t(cmd->type), payload_size(cmd)};
+        if (kKeptListBytes - at < sizeof head + head[1])
+            return;
+        memcpy(k.bytes + at, head, sizeof head);
+        memcpy(k.bytes + at + sizeof head, payload(cmd), head[1]);
+        at += sizeof head + head[1];
+    }
+    k.size = at;
     k.end_clip = end_clip;
-    memcpy(k.bytes, ctx->memory.memory.ptr, k.size);
+    k.valid = true;
 }
 
 void draw_frame(Retro_Surface *surface, struct nk_context *ctx, uint32_t clear_color, Retro_Rect overlay)
