@@ -33,16 +33,19 @@ test: release deb memcheck
 
 # The core and the unit tests under ThreadSanitizer: the race test (keys from
 # other threads while frames run) and the tests of the keyboard and the entry
-# points. Fewer race trials than in `test`: ThreadSanitizer finds a race from
+# points; Kelvane Probe's run with its keys from the host's key thread. Fewer race trials than in `test`: ThreadSanitizer finds a race from
 # the order of accesses, not from a trial that goes wrong, and runs the frames
 # about ten times slower. Any report fails the run.
 TSANBLD := $(BUILD)/tsan
 TSAN_RACE_TRIALS ?= 300
 test-tsan: bootstrap
 	cmake -S . -B $(TSANBLD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVANE_TSAN=ON -DKELVANE_BENCH=OFF $(CMAKE_NK)
-	cmake --build $(TSANBLD) -j $(JOBS) --target kelvane_libretro kelvane_unit_tests kelvane_race_test
+	cmake --build $(TSANBLD) -j $(JOBS) --target kelvane_libretro kelvane_unit_tests kelvane_race_test \
+	      kelvane_probe_libretro kelvane-host
 	TSAN_OPTIONS=halt_on_error=1 KELVANE_RACE_TRIALS=$(TSAN_RACE_TRIALS) $(TSANBLD)/tests/race/kelvane_race_test
 	TSAN_OPTIONS=halt_on_error=1 $(TSANBLD)/tests/kelvane_unit_tests --gtest_filter='Keyboard*:Lifecycle*'
+	TSAN_OPTIONS=halt_on_error=1 tests/probe/check_probe.sh "$(abspath $(TSANBLD))/host/kelvane-host --key-thread free" \
+	      $(abspath $(TSANBLD))/kelvane_probe_libretro.so $(abspath tests/probe/person.kvs) $(abspath $(TSANBLD))/probe-keys none -
 
 # The unit tests and the fuzz regressions under valgrind's memcheck, which
 # sees reads of memory never written (AddressSanitizer does not): a plain
@@ -152,10 +155,11 @@ windows: bootstrap
 # Kelvane as a Kodi game add-on, for a Kodi without the Debian packages:
 # the folder $(RELEASE)/kodi-addon/game.libretro.kelvane to drop into Kodi's
 # add-ons directory, and $(RELEASE)/game.libretro.kelvane-<version>.zip for
-# Kodi's "Install from zip file".
+# Kodi's "Install from zip file"; Kelvane Probe's the same in
+# $(RELEASE)/kodi-probe-addon/game.libretro.kelvane.probe and its zip.
 .PHONY: kodi-addon
 kodi-addon: release
-	cmake --build $(RELEASE) --target kodi_addon
+	cmake --build $(RELEASE) --target kodi_addon kodi_probe_addon
 
 # 32-bit Windows: the same with MinGW-w64's i686 g++ into $(WIN32BLD), its
 # float arithmetic in SSE2; `make test` checks it under wine32 when that is

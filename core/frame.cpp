@@ -75,7 +75,8 @@ void retro_run(void)
     // The cursor goes over the frame where the GUI's pointer is now.
     const int cursor_x = static_cast<int>(retro.ctx.input.mouse.pos.x);
     const int cursor_y = static_cast<int>(retro.ctx.input.mouse.pos.y);
-    nk_retro_draw_frame(retro.surface, &retro.ctx, 0x1E1E1EFFu, inp_cursor_box(cursor_x, cursor_y));
+    const Retro_Rect cursor_box = inp_cursor_box(cursor_x, cursor_y);
+    nk_retro_draw_frame(retro.surface, &retro.ctx, 0x1E1E1EFFu, &cursor_box);
     nk_clear(&retro.ctx);
 
     inp_cursor_draw(retro.surface, cursor_x, cursor_y);

@@ -850,15 +850,16 @@ void keep_list(struct nk_context *ctx, Retro_Rect end_clip)
     k.valid = true;
 }
 
-void draw_frame(Retro_Surface *surface, struct nk_context *ctx, uint32_t clear_color, Retro_Rect overlay)
+void draw_frame(Retro_Surface *surface, struct nk_context *ctx, uint32_t clear_color, const Retro_Rect *painted_over)
 {
     const Retro_Rect start_clip = surface->clip_rect;
     // A translucent clear blends, which the boxes painted with it would not.
     const bool bands = (clear_color & 0xFF) == 255 && surface->h <= kMaxBandRows;
     // Damage takes a clear of every pixel, which leaves nothing of the frame
-    // before it.
+    // before it, and knowing all that is painted over the frame.
     const int rows = damage_rows();
-    const bool damage_on = rows > 0 && bands &&
+    const Retro_Rect overlay = painted_over ? *painted_over : Retro_Rect{0, 0, 0, 0};
+    const bool damage_on = painted_over && rows > 0 && bands &&
                            same_rect(start_clip, Retro_Rect{0, 0, uint16_t(surface->w), uint16_t(surface->h)});
     const bool on_kept = damage_on && kept.surface == surface && kept.w == surface->w &&
                          kept.h == surface->h && kept.clear_color == clear_color;
@@ -919,7 +920,8 @@ void draw_frame(Retro_Surface *surface, struct nk_context *ctx, uint32_t clear_c
 
 }  // namespace
 
-void nk_retro_draw_frame(Retro_Surface *surface, struct nk_context *ctx, uint32_t clear_color, Retro_Rect overlay)
+void nk_retro_draw_frame(Retro_Surface *surface, struct nk_context *ctx, uint32_t clear_color,
+                         const Retro_Rect *overlay)
 {
     const unsigned failures = gfx::failed_allocations;
     draw_frame(surface, ctx, clear_color, overlay);

@@ -16,12 +16,15 @@
 #include "render/surface.h"
 
 // The whole frame: the clear in clear_color (cut to the clip rectangle),
-// then every command of the list. `overlay` is the box that the caller
-// paints over the frame afterwards (the cursor), the same pixels wherever
-// the box is the same; empty when nothing is. Anything else that writes into
-// the surface between two frames must call nk_retro_forget_frame.
+// then every command of the list. With `overlay`, only the rows that changed
+// since the last frame on this surface are drawn: the overlay is the box
+// that the caller paints over the frame afterwards (the cursor), the same
+// pixels wherever the box is the same, or an empty box when it paints
+// nothing. Without it the caller may paint anything over the frame, and
+// every frame is drawn whole. Anything else that writes into the surface
+// between two frames must call nk_retro_forget_frame.
 void nk_retro_draw_frame(Retro_Surface *surface, struct nk_context *ctx, uint32_t clear_color,
-                         Retro_Rect overlay = Retro_Rect{0, 0, 0, 0});
+                         const Retro_Rect *overlay = nullptr);
 
 // The next frame on this surface is drawn whole: after a reset, before the
 // surface is freed, or when something else has written into its pixels.

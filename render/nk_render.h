@@ -2,6 +2,7 @@
 #pragma once
 
 #include "gui/nk.h"
+#include "render/band_plan.h"  // the whole frame, nk_retro_draw_frame, drawn through this walk
 #include "render/surface.h"
 
 // The frame's background clear: the pixels of boxColor from (0, 0) to

@@ -554,10 +554,10 @@ TEST(RenderDiff, RandomFrameSequencesDrawTheSameWithAndWithoutDamage)
             }
             gfx::shortcuts.damage_rows = damage_rows;
             const Retro_Rect box = inp_cursor_box(cursor_x, cursor_y);
-            nk_retro_draw_frame(damaged->s, &list.ctx, kClear, box);
+            nk_retro_draw_frame(damaged->s, &list.ctx, kClear, &box);
             inp_cursor_draw(damaged->s, cursor_x, cursor_y);
             gfx::shortcuts.damage_rows = 0;
-            nk_retro_draw_frame(whole->s, &list.ctx, kClear, box);
+            nk_retro_draw_frame(whole->s, &list.ctx, kClear, &box);
             inp_cursor_draw(whole->s, cursor_x, cursor_y);
             gfx::shortcuts = gfx::Shortcuts{};
             ASSERT_EQ(first_difference(*damaged, *whole), "")
