@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 namespace gfx {
 
@@ -47,12 +48,33 @@ constexpr int kLongRun = 16;
 using FillWordsFn = void (*)(uint32_t *p, int n, uint32_t word);
 extern FillWordsFn fill_long_run;
 
+// A short run as two to four 16-byte stores that overlap where n is not a
+// multiple of four, or one to three words: a handful of stores with no loop,
+// where std::fill_n's vector loop spends more on its start and its tail than
+// on its stores. Overlapping stores write the same word twice.
+inline void fill_short_run(uint32_t *p, int n, uint32_t word)
+{
+    if (n >= 4) {
+        const uint32_t four[4] = {word, word, word, word};
+        memcpy(p, four, sizeof four);
+        memcpy(p + n - 4, four, sizeof four);
+        if (n > 8) {
+            memcpy(p + 4, four, sizeof four);
+            memcpy(p + n - 8, four, sizeof four);
+        }
+    } else if (n > 0) {
+        p[0] = word;
+        p[n - 1] = word;
+        p[n / 2] = word;
+    }
+}
+
 inline void fill_words(uint32_t *p, int n, uint32_t word)
 {
     if (n >= kLongRun)
         fill_long_run(p, n, word);
     else
-        std::fill_n(p, n, word);
+        fill_short_run(p, n, word);
 }
 
 }  // namespace gfx
