@@ -120,7 +120,7 @@ wait_log_any() {
 # not come to (the command behind it refused) is passed over. The waits are
 # long: a prompt's own 20 s, and more for a machine under load.
 answer_probe() {
-    local wid=$1 yes=$2 no=$3 x_screen=$4 WIDTH HEIGHT X Y shown circle_w circle_h answer
+    local wid=$1 yes=$2 no=$3 x_screen=$4 WIDTH HEIGHT X Y shown circle_w circle_h answer deadline
     eval "$(xdotool getwindowgeometry --shell "$wid" | grep -E '^(X|Y|WIDTH|HEIGHT)=')"
     if [ "$(wait_log_any 120 '[KELVANE PROBE] prompt keyboard' '[KELVANE PROBE] keyboard refused')" = \
          '[KELVANE PROBE] prompt keyboard' ]; then
@@ -139,14 +139,22 @@ answer_probe() {
          '[KELVANE PROBE] prompt geometry' ]; then
         # The circle, in the probe's yellow, below the text (which has that
         # yellow too): round within 5 % when the frame is shown at the 37's
-        # aspect ratio.
-        shown=$("$x_screen" box ffe65a "$X" $((Y + HEIGHT / 3)) "$WIDTH" $((HEIGHT * 2 / 3)))
-        read -r _ _ _ circle_w circle_h _ <<< "$shown"
+        # aspect ratio. The screen may still show an earlier frame (the
+        # pointer's box has a yellow border, its centre is not yellow), or
+        # the frame at the old aspect ratio: as a person would, it is looked
+        # at for a while before the answer is no.
         answer=$no
-        if [ "$shown" != "box none" ] && [ $(((circle_w - circle_h) * 20)) -le "$circle_h" ] &&
-           [ $(((circle_h - circle_w) * 20)) -le "$circle_h" ]; then
-            answer=$yes
-        fi
+        deadline=$(($(now_ms) + 10000))
+        while [ "$(now_ms)" -lt "$deadline" ]; do
+            shown=$("$x_screen" box ffe65a "$X" $((Y + HEIGHT / 3)) "$WIDTH" $((HEIGHT * 2 / 3)))
+            read -r _ _ _ circle_w circle_h _ <<< "$shown"
+            if [ "${shown##* }" = rgb=ffe65a ] && [ $(((circle_w - circle_h) * 20)) -le "$circle_h" ] &&
+               [ $(((circle_h - circle_w) * 20)) -le "$circle_h" ]; then
+                answer=$yes
+                break
+            fi
+            sleep 0.05
+        done
         say "the circle shows as $shown: answered $answer"
         xdotool keydown "$answer"
         wait_log '[KELVANE PROBE] geometry ' 60
