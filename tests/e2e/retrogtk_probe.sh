@@ -20,10 +20,14 @@ if [ "${1:-}" = --report ] && [ $# -eq 6 ]; then
     trap 'stop_session 100' EXIT
     rm -rf "$work" && mkdir -p "$work" && touch "$log"
     start_x_server
-    # GTK's accessibility bridge would want a D-Bus session. Mesa's software
-    # GL under the core view, and GTK, leave allocations at exit that a
-    # sanitized retrogtk_run would report as leaks.
-    NO_AT_BRIDGE=1 ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 \
+    # A private home for what GTK and Mesa keep there. GTK's accessibility
+    # bridge would want a D-Bus session. Mesa's software GL under the core
+    # view, and GTK, leave allocations at exit that a sanitized
+    # retrogtk_run would report as leaks.
+    mkdir -p "$work/home"
+    HOME=$work/home XDG_CONFIG_HOME=$work/home/.config XDG_CACHE_HOME=$work/home/.cache \
+        XDG_DATA_HOME=$work/home/.local/share NO_AT_BRIDGE=1 \
+        ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 \
         "$runner" --live "$core" "$work" "$log" > "$work/runner.txt" 2>&1 &
     frontend_pid=$!
     wait_log '[KELVANE PROBE] no-game ' 60
