@@ -56,12 +56,13 @@ deb: bootstrap
 # (clang's static ASan runtime does not link into a core built with
 # --no-undefined, and with the shared one clang's UBSan stops inside
 # Nuklear's own page allocator); here clang's warnings and its code, frames
-# and traces are checked, with the core as frontends load it. The fuzz target (clang already) and the Windows build
-# (MinGW's g++) would be the same as `test`'s, so they are left out.
+# and traces are checked, with the core as frontends load it. The fuzz target
+# (clang already) and the Windows builds (MinGW's g++) would be the same as
+# `test`'s, so they are switched off; configure says so.
 CLANGBLD := $(BUILD)/clang
 test-clang: bootstrap
 	cmake -S . -B $(CLANGBLD) -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-	      -DCMAKE_BUILD_TYPE=Release -DKELVANE_CLANGXX=OFF -DKELVANE_MINGW_CXX=OFF $(CMAKE_NK)
+	      -DCMAKE_BUILD_TYPE=Release -DKELVANE_FUZZ_TESTS=OFF -DKELVANE_WINDOWS_TESTS=OFF $(CMAKE_NK)
 	cmake --build $(CLANGBLD) -j $(JOBS)
 	cd $(CLANGBLD) && ctest --output-on-failure -j $(JOBS)
 
