@@ -44,10 +44,18 @@ test-tsan: bootstrap
 
 # The Debian package, kelvane_<version>_<arch>.deb in $(DEBBLD): a release
 # build for the prefix /usr, so the core goes to /usr/lib/<multiarch>/libretro.
+# Built with Debian's own flags, all its hardening on (fortified libc calls,
+# the stack protector, RELRO with BIND_NOW); the release flags come after
+# them and -ffp-contract=off stays, so the frames are the release core's
+# (the test package.frames compares them).
 DEBBLD := $(BUILD)/deb
+deb_flags = $(shell DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get $(1))
 deb: bootstrap
 	cmake -S . -B $(DEBBLD) -DCMAKE_BUILD_TYPE=Release -DKELVANE_TESTS=OFF -DKELVANE_BENCH=OFF \
-	      -DCMAKE_INSTALL_PREFIX=/usr $(CMAKE_NK)
+	      -DCMAKE_INSTALL_PREFIX=/usr $(CMAKE_NK) \
+	      -DCMAKE_C_FLAGS="$(call deb_flags,CPPFLAGS) $(call deb_flags,CFLAGS)" \
+	      -DCMAKE_CXX_FLAGS="$(call deb_flags,CPPFLAGS) $(call deb_flags,CXXFLAGS)" \
+	      -DCMAKE_SHARED_LINKER_FLAGS="$(call deb_flags,LDFLAGS)" -DCMAKE_EXE_LINKER_FLAGS="$(call deb_flags,LDFLAGS)"
 	cmake --build $(DEBBLD) -j $(JOBS)
 	cd $(DEBBLD) && cpack -G DEB
 
