@@ -77,7 +77,11 @@ wait_log ',1 m01='
 xdotool mouseup 1
 wait_log ' m00=0,0,0 '
 
-# 32 at 30 fps, with an aspect ratio of its own, 70 frames after it.
+# 32 at 30 fps, with an aspect ratio of its own, 70 frames after it. The
+# frame rate is measured over 60 frames on each side, and those before it
+# come after the start's own 37 and 32: the 32 comes after frame 80 at the
+# earliest, however few frames the input above took.
+[ "$(last_frame)" -ge 80 ] || wait_log " in frame=80 "
 xdotool key f
 wait_log 'env 32 -> 1 fps=30 aspect=2.0'
 wait_frames 70
@@ -149,8 +153,8 @@ awk -v marks="$marks" -v id="$id" '
         if (serialize_sizes != 1) { print "serialize_size called " serialize_sizes + 0 " times"; failed = 1 }
         if (dx != 37 || dy != 23) { print "the motion (37, 23) read as (" dx ", " dy ")"; failed = 1 }
         if (!pressed_unpolled) { print "no frame without input_poll read the button"; failed = 1 }
-        # 60 frames on each side of the 32, away from its own frame.
-        if (!fps30_at || fps30_at < 62 || frames < fps30_at + 62) { print "too few frames around the 32 at 30 fps"; failed = 1 }
+        # 60 frames on each side of the 32, away from its own frame and the start.
+        if (!fps30_at || fps30_at < 80 || frames < fps30_at + 62) { print "too few frames around the 32 at 30 fps (it came after frame " fps30_at + 0 " of " frames ")"; failed = 1 }
         else {
             before = (time[fps30_at - 1] - time[fps30_at - 61]) / 60
             after = (time[fps30_at + 61] - time[fps30_at + 1]) / 60
