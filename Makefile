@@ -184,5 +184,11 @@ install: release
 	$(if $(PREFIX),cmake -S . -B $(RELEASE) -DCMAKE_INSTALL_PREFIX=$(PREFIX))
 	cmake --install $(RELEASE)
 
+# Takes out what the last `make install` put in place (give its DESTDIR
+# again), from the list it wrote, $(RELEASE)/install_manifest.txt.
+.PHONY: uninstall
+uninstall:
+	cmake --build $(RELEASE) --target uninstall
+
 clean:
 	rm -rf $(BUILD)
