@@ -116,17 +116,22 @@ soak: release
 	      $(TESTBLD)/tests/kelvane_unit_tests --gtest_filter='RenderDiff.*'
 
 # The libFuzzer target over the host interface, built with clang under ASan
-# and UBSan into $(FUZZBLD); runs FUZZ_SECONDS, growing $(FUZZBLD)/corpus
-# from the checked-in seeds. Crashes land in $(FUZZBLD)/artifacts.
+# and UBSan into $(FUZZBLD); runs FUZZ_SECONDS with FUZZ_JOBS workers
+# (libFuzzer's fork mode) on one corpus, $(FUZZBLD)/corpus, grown from the
+# checked-in seeds. A crash is saved in $(FUZZBLD)/artifacts and the
+# campaign goes on; the saved input crashes again on every run of
+# `$(FUZZBLD)/kelvane_fuzz FILE`.
 FUZZ_SECONDS ?= 60
+FUZZ_JOBS ?= 1
 FUZZBLD := $(BUILD)/fuzz
 .PHONY: fuzz
 fuzz: bootstrap
 	cmake -S tests/fuzz -B $(FUZZBLD) -DCMAKE_CXX_COMPILER=clang++ \
-	      $(if $(NUKLEAR_DIR),-DNUKLEAR_INCLUDE_DIR=$(abspath $(NUKLEAR_DIR)))
+	      $(CMAKE_NK)
 	cmake --build $(FUZZBLD) -j $(JOBS)
 	mkdir -p $(FUZZBLD)/corpus $(FUZZBLD)/artifacts
-	$(FUZZBLD)/kelvane_fuzz -max_total_time=$(FUZZ_SECONDS) -timeout=30 -print_final_stats=1 \
+	$(FUZZBLD)/kelvane_fuzz -fork=$(FUZZ_JOBS) -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1 \
+	      -max_total_time=$(FUZZ_SECONDS) -timeout=30 -print_final_stats=1 \
 	      -artifact_prefix=$(abspath $(FUZZBLD))/artifacts/ $(FUZZBLD)/corpus tests/fuzz/corpus
 
 # Windows x86-64: kelvane_libretro.dll and kelvane-host.exe cross-built with

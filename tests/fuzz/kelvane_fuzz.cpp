@@ -10,6 +10,11 @@
 // settings, the mouse mode and the touchpad outlive a load on purpose, and
 // carried from one input to the next they would make a crash depend on the
 // inputs run before it.
+//
+// A saved input runs the same way every time (fuzz_determinism.h): the
+// core's own clock is the script's, the word fill is picked from the input,
+// the stack is filled with one pattern before each input, and the process
+// runs without address-space randomisation.
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -17,6 +22,7 @@
 #include <cstring>
 
 #include "core/retro_api.h"
+#include "fuzz_determinism.h"
 #include "host_script.h"
 #include "render/shapes.h"
 
@@ -526,10 +532,18 @@ void step(void)
 
 }  // namespace
 
+// Without a frontend clock the core reads this one: the script's, so the
+// touchpad's timers do not follow the machine's.
+retro_time_t cpu_features_get_time_usec(void) { return host.clock; }
+
+extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) { return fuzz_determinism::start(argc, argv); }
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     tracing = getenv("KELVANE_FUZZ_TRACE") != nullptr;
     reload_core_state();
+    fuzz_determinism::pick_fill_path(size);
+    fuzz_determinism::scrub_stack();
     host = Host{};
     host.in = Reader{data, size};
     host.stage = Stage::Fresh;

@@ -12,6 +12,7 @@
 #include "gui/nk.h"
 #include "gui/settings.h"
 #include "input/pointer.h"
+#include "placed_stack.h"
 
 namespace {
 
@@ -484,6 +485,48 @@ TEST_F(SettingsTest, EditedValuesSurviveReload)
     EXPECT_TRUE(shown("Virtual Mouse (Relative or Controller)"));
     frame();
     EXPECT_EQ(av.aspect_ratio, 1.4f);
+}
+
+// A property's field emptied and given a cursor key in the frame that opens
+// it (Delete on the selected value, then Home) had its row measured with a
+// length of minus its buffer's address: on a stack where that is positive
+// the measure read past the 64-byte number buffer. The frame runs on such a
+// stack, so the read, had it stayed, would fault every run.
+TEST_F(SettingsTest, EmptiedFieldGivenACursorKeyReadsOnlyItsBuffer)
+{
+    frame();
+    const Vec value = center_of("640");
+    move(value);
+    struct Open {
+        SettingsTest *test;
+        Vec at;
+    } open{this, value};
+    ASSERT_TRUE(run_on_placed_stack(
+        [](void *p) {
+            const Open *o = static_cast<const Open *>(p);
+            const Vec at = o->at;
+            o->test->frame([at](struct nk_context *ctx) {
+                nk_input_button(ctx, NK_BUTTON_LEFT, int(at.x), int(at.y), 1);
+                nk_input_key(ctx, NK_KEY_DEL, 1);
+                nk_input_key(ctx, NK_KEY_TEXT_LINE_START, 1);
+            });
+        },
+        &open))
+        << "no stack could be placed";
+    release();
+    EXPECT_FALSE(shown("640"));
+
+    // The field still edits as ever: typed digits and Return commit them.
+    frame([](struct nk_context *ctx) {
+        nk_input_key(ctx, NK_KEY_DEL, 0);
+        nk_input_key(ctx, NK_KEY_TEXT_LINE_START, 0);
+        nk_input_unicode(ctx, '8');
+        nk_input_unicode(ctx, '0');
+        nk_input_unicode(ctx, '0');
+    });
+    frame([](struct nk_context *ctx) { nk_input_key(ctx, NK_KEY_ENTER, 1); });
+    frame([](struct nk_context *ctx) { nk_input_key(ctx, NK_KEY_ENTER, 0); });
+    EXPECT_EQ(av.base_width, 800u);
 }
 
 }  // namespace
