@@ -7,7 +7,7 @@ NUKLEAR_DIR ?=
 CMAKE_NK := $(if $(NUKLEAR_DIR),-DNUKLEAR_DIR=$(abspath $(NUKLEAR_DIR)))
 export NUKLEAR_DIR
 
-.PHONY: all bootstrap release test test-tsan test-clang deb aarch64 soak demo docs bench install clean
+.PHONY: all bootstrap release test memcheck test-tsan test-clang deb aarch64 soak demo docs bench install clean
 
 all: release
 
@@ -21,8 +21,10 @@ release: bootstrap
 	cmake --build $(RELEASE) -j $(JOBS)
 
 # Everything under AddressSanitizer and UndefinedBehaviorSanitizer, plus the
-# release core for the tests that load it into RetroArch and the package.
-test: release deb
+# release core for the tests that load it into RetroArch and the package,
+# after the unit tests and the fuzz regressions under memcheck (a build of
+# its own, a few minutes on two CPUs).
+test: release deb memcheck
 	cmake -S . -B $(TESTBLD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVANE_SANITIZE=ON \
 	      -DKELVANE_RELEASE_CORE=$(abspath $(RELEASE))/kelvane_libretro.so \
 	      -DKELVANE_DEB_BUILD=$(abspath $(DEBBLD)) $(CMAKE_NK)
@@ -31,16 +33,30 @@ test: release deb
 
 # The core and the unit tests under ThreadSanitizer: the race test (keys from
 # other threads while frames run) and the tests of the keyboard and the entry
-# points. Fewer race trials than in `test`: ThreadSanitizer finds a race from
+# points; Kelvane Probe's run with its keys from the host's key thread. Fewer race trials than in `test`: ThreadSanitizer finds a race from
 # the order of accesses, not from a trial that goes wrong, and runs the frames
 # about ten times slower. Any report fails the run.
 TSANBLD := $(BUILD)/tsan
 TSAN_RACE_TRIALS ?= 300
 test-tsan: bootstrap
 	cmake -S . -B $(TSANBLD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVANE_TSAN=ON -DKELVANE_BENCH=OFF $(CMAKE_NK)
-	cmake --build $(TSANBLD) -j $(JOBS) --target kelvane_libretro kelvane_unit_tests kelvane_race_test
+	cmake --build $(TSANBLD) -j $(JOBS) --target kelvane_libretro kelvane_unit_tests kelvane_race_test \
+	      kelvane_probe_libretro kelvane-host
 	TSAN_OPTIONS=halt_on_error=1 KELVANE_RACE_TRIALS=$(TSAN_RACE_TRIALS) $(TSANBLD)/tests/race/kelvane_race_test
 	TSAN_OPTIONS=halt_on_error=1 $(TSANBLD)/tests/kelvane_unit_tests --gtest_filter='Keyboard*:Lifecycle*'
+	TSAN_OPTIONS=halt_on_error=1 tests/probe/check_probe.sh "$(abspath $(TSANBLD))/host/kelvane-host --key-thread free" \
+	      $(abspath $(TSANBLD))/kelvane_probe_libretro.so $(abspath tests/probe/person.kvs) $(abspath $(TSANBLD))/probe-keys none -
+
+# The unit tests and the fuzz regressions under valgrind's memcheck, which
+# sees reads of memory never written (AddressSanitizer does not): a plain
+# build into $(MCBLD), DWARF 4 as valgrind 3.19 reads it, the unit tests in
+# shards side by side. Any report fails the run.
+MCBLD := $(BUILD)/memcheck
+memcheck: bootstrap
+	cmake -S . -B $(MCBLD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_FLAGS=-gdwarf-4 -DCMAKE_CXX_FLAGS=-gdwarf-4 \
+	      -DKELVANE_MEMCHECK=ON -DKELVANE_BENCH=OFF $(CMAKE_NK)
+	cmake --build $(MCBLD) -j $(JOBS) --target kelvane_unit_tests kelvane_fuzz_plain_build
+	cd $(MCBLD) && ctest --output-on-failure -j $(JOBS) -L memcheck
 
 # The Debian package, kelvane_<version>_<arch>.deb in $(DEBBLD): a release
 # build for the prefix /usr, so the core goes to /usr/lib/<multiarch>/libretro.
@@ -148,10 +164,11 @@ windows: bootstrap
 # Kelvane as a Kodi game add-on, for a Kodi without the Debian packages:
 # the folder $(RELEASE)/kodi-addon/game.libretro.kelvane to drop into Kodi's
 # add-ons directory, and $(RELEASE)/game.libretro.kelvane-<version>.zip for
-# Kodi's "Install from zip file".
+# Kodi's "Install from zip file"; Kelvane Probe's the same in
+# $(RELEASE)/kodi-probe-addon/game.libretro.kelvane.probe and its zip.
 .PHONY: kodi-addon
 kodi-addon: release
-	cmake --build $(RELEASE) --target kodi_addon
+	cmake --build $(RELEASE) --target kodi_addon kodi_probe_addon
 
 # 32-bit Windows: the same with MinGW-w64's i686 g++ into $(WIN32BLD), its
 # float arithmetic in SSE2; `make test` checks it under wine32 when that is

@@ -1,13 +1,18 @@
 # The Debian packages (cpack -G DEB, `make deb`), one per install component:
 # kelvane, the core and its info file where Debian's RetroArch looks, and
 # kodi-game-libretro-kelvane, the Kodi game add-on (cmake/KodiAddon.cmake)
-# on top of it. Each has the licence and a changelog. Configure with
+# on top of it; kelvane-probe and kodi-game-libretro-kelvane-probe, the same
+# two for Kelvane Probe. Each has the licence and a changelog. Configure with
 # CMAKE_INSTALL_PREFIX=/usr so that the core goes to lib/<multiarch>/libretro.
 set(KELVANE_DEB_MAINTAINER "The Kelvane developers <kelvane@example.org>" CACHE STRING
     "The Maintainer of the Debian packages, a name and an address")
-foreach(package kelvane kodi-game-libretro-kelvane)
+foreach(package kelvane kodi-game-libretro-kelvane kelvane-probe kodi-game-libretro-kelvane-probe)
   if(package STREQUAL kelvane)
     set(component core)
+  elseif(package STREQUAL kelvane-probe)
+    set(component probe)
+  elseif(package STREQUAL kodi-game-libretro-kelvane-probe)
+    set(component kodi_probe)
   else()
     set(component kodi)
   endif()
@@ -34,7 +39,7 @@ set(KELVANE_KODI_DEB_FILE_NAME kodi-game-libretro-kelvane_${PROJECT_VERSION}_${K
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_DEB_COMPONENT_INSTALL ON)
-set(CPACK_COMPONENTS_ALL core kodi)
+set(CPACK_COMPONENTS_ALL core kodi probe kodi_probe)
 set(CPACK_PACKAGE_NAME kelvane)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
@@ -75,4 +80,28 @@ Kelvane draws a settings window in software: change the base size, the
 aspect ratio, the frame rate or the sample rate there, and the core reports
 the change to Kodi and logs it in Kodi's log. The window also shows the live
 state of every input Kodi reports, to check what a game add-on receives.")
+
+set(CPACK_DEBIAN_PROBE_PACKAGE_NAME kelvane-probe)
+set(CPACK_DEBIAN_PROBE_FILE_NAME kelvane-probe_${PROJECT_VERSION}_${KELVANE_DEB_ARCH}.deb)
+set(CPACK_DEBIAN_PROBE_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PROBE_PACKAGE_ENHANCES retroarch)
+set(CPACK_DEBIAN_PROBE_DESCRIPTION
+"libretro core that measures the frontend it runs in
+Kelvane Probe is a libretro core that needs no content. Loaded into a
+frontend such as RetroArch, it runs a fixed sequence of checks of the
+libretro contract: the answers to its environment commands, the clock,
+frame pacing after a change of rate, audio, the keyboard, pointer, mouse,
+joypad and analog axes. Three checks ask a person for a key, a click and
+whether a circle is round. Each gets a verdict, in the log, on the screen
+and in a Markdown report in the save directory.")
+
+set(CPACK_DEBIAN_KODI_PROBE_PACKAGE_NAME kodi-game-libretro-kelvane-probe)
+set(CPACK_DEBIAN_KODI_PROBE_FILE_NAME kodi-game-libretro-kelvane-probe_${PROJECT_VERSION}_${KELVANE_DEB_ARCH}.deb)
+set(CPACK_DEBIAN_KODI_PROBE_PACKAGE_DEPENDS "kelvane-probe (= ${PROJECT_VERSION}), kodi-game-libretro")
+set(CPACK_DEBIAN_KODI_PROBE_DESCRIPTION
+"Kodi game add-on of Kelvane Probe, the libretro core that measures Kodi
+This package makes Kelvane Probe a standalone game of Kodi's libretro
+wrapper (kodi-game-libretro): it starts from Kodi's game add-ons without
+content, checks how Kodi keeps the libretro contract and lists a verdict
+for each check on the screen and in Kodi's log.")
 include(CPack)

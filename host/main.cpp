@@ -30,6 +30,12 @@ const char usage_text[] =
     "  --key-thread MODE how key commands reach the core until the script says\n"
     "                    otherwise: off (default), between, poll or free, as the\n"
     "                    script command keythread\n"
+    "  --realtime        pace the frames at the rate the core announced, and hand\n"
+    "                    it the real clock (default: frames at once, the script's clock)\n"
+    "  --fault NAME      break the contract one way: refuse-geometry, clock-zero,\n"
+    "                    updated-always, fixed-60, analog-minus-one, no-pointer,\n"
+    "                    half-audio (may be given more than once)\n"
+    "  --save-dir DIR    the save directory answered to 31 (default: 31 refused)\n"
     "  --help            show this text\n"
     "The script and trace formats are described in host/README.md.\n";
 
@@ -41,6 +47,9 @@ struct Options {
     long long frames = -1;
     long long png_frame = 0;
     bool lenient_input = false;
+    bool realtime = false;
+    unsigned faults = 0;
+    std::string save_dir;
     KeyDelivery key_delivery = KeyDelivery::Main;
 };
 
@@ -69,8 +78,13 @@ int parse_options(int argc, char **argv, Options &o)
             o.lenient_input = true;
             continue;
         }
+        if (arg == "--realtime") {
+            o.realtime = true;
+            continue;
+        }
         const bool takes_value = arg == "--core" || arg == "--script" || arg == "--frames" || arg == "--trace" ||
-                                 arg == "--png" || arg == "--png-frame" || arg == "--key-thread";
+                                 arg == "--png" || arg == "--png-frame" || arg == "--key-thread" ||
+                                 arg == "--fault" || arg == "--save-dir";
         if (!takes_value) {
             fail("unknown option \"" + arg + "\" (see --help)");
             return 2;
@@ -88,6 +102,15 @@ int parse_options(int argc, char **argv, Options &o)
             o.trace = value;
         } else if (arg == "--png") {
             o.png = value;
+        } else if (arg == "--save-dir") {
+            o.save_dir = value;
+        } else if (arg == "--fault") {
+            Fault fault;
+            if (!parse_fault(value, fault)) {
+                fail(std::string("--fault: \"") + value + "\" is not a fault (see --help)");
+                return 2;
+            }
+            o.faults |= 1u << static_cast<unsigned>(fault);
         } else if (arg == "--key-thread") {
             if (!parse_key_delivery(value, o.key_delivery)) {
                 fail(std::string("--key-thread: \"") + value + "\" is not off, between, poll or free");
@@ -160,6 +183,9 @@ int main(int argc, char **argv)
     session.png_path = options.png;
     session.png_frame = options.png_frame;
     session.lenient_input = options.lenient_input;
+    session.realtime = options.realtime;
+    session.faults = options.faults;
+    session.save_dir = options.save_dir;
     session.key_delivery = options.key_delivery;
 
     std::string error;

@@ -19,6 +19,11 @@ void platform_close_library(void *library);
 // up to the crash.
 void platform_trace_stream(FILE *out);
 
+// A monotonic clock in microseconds, and a sleep until it reads `when`: the
+// pacing of --realtime and the clock it hands the core.
+int64_t platform_now_usec(void);
+void platform_sleep_until_usec(int64_t when);
+
 // Writes `rgb` (`height` packed rows of `width` RGB triples) as an 8-bit RGB
 // PNG. libpng where the target has it (png_writer_libpng.cpp), otherwise
 // stb_image_write (png_writer_stb.cpp). On failure returns false with the reason.

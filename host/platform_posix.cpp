@@ -1,6 +1,8 @@
 #include "host/platform.h"
 
+#include <cerrno>
 #include <dlfcn.h>
+#include <time.h>
 
 void *platform_open_library(const std::string &path, std::string &error)
 {
@@ -24,4 +26,20 @@ void platform_trace_stream(FILE *out)
 {
     // trace_line writes a whole line at a time.
     setvbuf(out, nullptr, _IOLBF, 0);
+}
+
+int64_t platform_now_usec(void)
+{
+    struct timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<int64_t>(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
+}
+
+void platform_sleep_until_usec(int64_t when)
+{
+    struct timespec ts;
+    ts.tv_sec = static_cast<time_t>(when / 1000000);
+    ts.tv_nsec = static_cast<long>(when % 1000000) * 1000;
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {
+    }
 }

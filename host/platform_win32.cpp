@@ -49,3 +49,24 @@ void platform_trace_stream(FILE *out)
     _setmode(_fileno(out), _O_BINARY);
     setvbuf(out, nullptr, _IONBF, 0);
 }
+
+int64_t platform_now_usec(void)
+{
+    LARGE_INTEGER count, frequency;
+    QueryPerformanceCounter(&count);
+    QueryPerformanceFrequency(&frequency);
+    const int64_t f = frequency.QuadPart;
+    return count.QuadPart / f * 1000000 + count.QuadPart % f * 1000000 / f;
+}
+
+void platform_sleep_until_usec(int64_t when)
+{
+    // Sleep's granularity is the timer tick: sleep the whole milliseconds,
+    // then give up the rest of the time slice until the moment has come.
+    for (int64_t now = platform_now_usec(); now < when; now = platform_now_usec()) {
+        if (when - now > 2000)
+            Sleep(static_cast<DWORD>((when - now) / 1000 - 1));
+        else
+            Sleep(0);
+    }
+}

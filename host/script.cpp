@@ -322,6 +322,15 @@ struct Parser {
                 return false;
             c.op = Op::Png;
             c.path = words[1];
+        } else if (op == "wait") {
+            if (words.size() < 3)
+                return fail("wait: expected wait FRAMES TEXT");
+            if (!integer(1, "frames", 1, 100000000, c.number))
+                return false;
+            c.op = Op::Wait;
+            // The text as written, its words one space apart.
+            for (size_t i = 2; i < words.size(); ++i)
+                c.path += (i > 2 ? " " : "") + words[i];
         } else if (op == "trace") {
             if (!count(2, 2, "trace queries on|off") || words[1] != "queries" ||
                 (words[2] != "on" && words[2] != "off"))

@@ -30,6 +30,7 @@ enum class Op {
     TraceQueries,  // flag: trace every input query
     Point,         // pointer index `input.index` onto surface pixel (pixel_x, pixel_y); flag: also pressed
     Lift,          // pointer index `input.index` no longer pressed
+    Wait,          // run at most `number` frames, until the core logs a line holding `path`
 };
 
 // Which thread calls the core's keyboard callback for a key command, and when.

@@ -3,6 +3,7 @@
 #include <cstdarg>
 #include <cstring>
 
+#include "host/platform.h"
 #include "host/png_writer.h"
 
 namespace {
@@ -26,6 +27,8 @@ const char *env_name(unsigned cmd)
     case RETRO_ENVIRONMENT_SET_SUPPORT_NO_GAME: return "SET_SUPPORT_NO_GAME";
     case RETRO_ENVIRONMENT_GET_LOG_INTERFACE: return "GET_LOG_INTERFACE";
     case RETRO_ENVIRONMENT_GET_PERF_INTERFACE: return "GET_PERF_INTERFACE";
+    case RETRO_ENVIRONMENT_GET_SAVE_DIRECTORY: return "GET_SAVE_DIRECTORY";
+    case RETRO_ENVIRONMENT_GET_INPUT_BITMASKS: return "GET_INPUT_BITMASKS";
     case RETRO_ENVIRONMENT_SET_SYSTEM_AV_INFO: return "SET_SYSTEM_AV_INFO";
     case RETRO_ENVIRONMENT_SET_CONTROLLER_INFO: return "SET_CONTROLLER_INFO";
     case RETRO_ENVIRONMENT_SET_GEOMETRY: return "SET_GEOMETRY";
@@ -60,8 +63,11 @@ std::string av_text(const retro_system_av_info &av)
 
 retro_time_t host_time_usec(void)
 {
-    ++active->clock_reads;
-    return active->clock;
+    Session &s = *active;
+    ++s.clock_reads;
+    if (has_fault(s, Fault::ClockZero))
+        return 0;
+    return s.realtime ? platform_now_usec() : s.clock;
 }
 
 retro_perf_tick_t host_perf_counter(void) { return static_cast<retro_perf_tick_t>(active->clock); }
@@ -98,6 +104,8 @@ void host_log(enum retro_log_level level, const char *fmt, ...)
     va_start(args, fmt);
     format_text(text, fmt, args);
     va_end(args);
+    if (active->log_since_wait.size() < 10000)
+        active->log_since_wait.push_back(text);
     trace_line(active->trace, "log %d %s", static_cast<int>(level), quoted(text.c_str()).c_str());
 }
 
@@ -227,8 +235,9 @@ bool host_environment(unsigned cmd, void *data)
             return answer(cmd, " data=null", false);
         if (refused)
             return refuse(cmd, "");
-        *static_cast<bool *>(data) = false;
-        return answer(cmd, "", true, " updated=0");
+        const bool updated = has_fault(s, Fault::UpdatedAlways);
+        *static_cast<bool *>(data) = updated;
+        return answer(cmd, "", true, updated ? " updated=1" : " updated=0");
     }
     case RETRO_ENVIRONMENT_SET_SYSTEM_AV_INFO: {
         if (!data)
@@ -246,13 +255,28 @@ bool host_environment(unsigned cmd, void *data)
             return answer(cmd, " data=null", false);
         const auto &g = *static_cast<const retro_game_geometry *>(data);
         const std::string payload = " " + geometry_text(g);
-        if (refused)
+        if (refused || has_fault(s, Fault::RefuseGeometry))
             return refuse(cmd, payload);
         // The maximum size is fixed by the last 32 or load; only these change.
         s.av.geometry.base_width = g.base_width;
         s.av.geometry.base_height = g.base_height;
         s.av.geometry.aspect_ratio = g.aspect_ratio;
         return answer(cmd, payload, true);
+    }
+    case RETRO_ENVIRONMENT_GET_INPUT_BITMASKS:
+        // Joypad id 256 is always the mask here (host_input_state).
+        if (refused)
+            return refuse(cmd, "");
+        if (data)
+            *static_cast<bool *>(data) = true;
+        return answer(cmd, "", true);
+    case RETRO_ENVIRONMENT_GET_SAVE_DIRECTORY: {
+        if (!data)
+            return answer(cmd, " data=null", false);
+        if (refused || s.save_dir.empty())
+            return refuse(cmd, "");
+        *static_cast<const char **>(data) = s.save_dir.c_str();
+        return answer(cmd, "", true, (" dir=" + quoted(s.save_dir.c_str())).c_str());
     }
     default:
         return refused ? refuse(cmd, "") : answer(cmd, "", false);
@@ -306,6 +330,10 @@ size_t host_audio_batch(const int16_t *data, size_t frames)
     bool silent = true;
     for (size_t i = 0; i < frames * 2 && silent; ++i)
         silent = data[i] == 0;
+    if (has_fault(*active, Fault::HalfAudio)) {
+        trace_line(active->trace, "audio frames=%zu silent=%d -> %zu", frames, silent ? 1 : 0, frames / 2);
+        return frames / 2;
+    }
     trace_line(active->trace, "audio frames=%zu silent=%d", frames, silent ? 1 : 0);
     return frames;
 }
@@ -420,6 +448,10 @@ int16_t host_input_state(unsigned port, unsigned device, unsigned index, unsigne
     } else {
         value = input_value(s, key);
     }
+    if (key.device == RETRO_DEVICE_POINTER && has_fault(s, Fault::NoPointer))
+        value = 0;
+    if (key.device == RETRO_DEVICE_ANALOG && index < 2 && id < 2 && value == 0 && has_fault(s, Fault::AnalogMinusOne))
+        value = -1;
     if (s.trace_queries)
         trace_line(s.trace, "query port=%u device=%u index=%u id=%u -> %d", port, device, index, id, value);
     return value;
@@ -564,8 +596,25 @@ bool save_png(Session &s, const std::string &path, std::string &error)
     return true;
 }
 
+// --realtime: waits until this frame's time has come. Frames keep to one
+// schedule, so after a frame that came late (a busy machine) the next ones
+// catch up and the rate holds; only a host a quarter second behind starts
+// the schedule afresh.
+void pace_frame(Session &s)
+{
+    const double fps = has_fault(s, Fault::Fixed60) || !s.have_av || s.av.timing.fps <= 0 ? 60.0 : s.av.timing.fps;
+    const int64_t period = static_cast<int64_t>(1e6 / fps + 0.5);
+    const int64_t now = platform_now_usec();
+    if (s.next_frame_at == 0 || now > s.next_frame_at + 250000)
+        s.next_frame_at = now;
+    platform_sleep_until_usec(s.next_frame_at);
+    s.next_frame_at += period;
+}
+
 bool run_frame(Session &s, std::string &error)
 {
+    if (s.realtime)
+        pace_frame(s);
     ++s.frame;
     s.queries = 0;
     s.clock_reads = 0;
@@ -603,7 +652,8 @@ bool calls_core(Op op)
     case Op::AvInfo:
     case Op::Reset:
     case Op::Device:
-    case Op::Point: return true;  // it needs the frame size of a loaded core
+    case Op::Point:
+    case Op::Wait: return true;  // it needs the frame size of a loaded core
     default: return false;
     }
 }
@@ -732,6 +782,30 @@ bool execute(Session &s, const Command &c, std::string &why)
     case Op::Lift:
         s.inputs[InputKey{0, RETRO_DEVICE_POINTER, c.input.index, RETRO_DEVICE_ID_POINTER_PRESSED}] = 0;
         return true;
+    case Op::Wait: {
+        if (s.stage != Stage::Loaded) {
+            why = "wait: no game is loaded";
+            return false;
+        }
+        // The lines up to the one that ends the wait are used up; those after
+        // it are left for the next wait.
+        auto match = [&] {
+            for (size_t at = 0; at < s.log_since_wait.size(); ++at)
+                if (s.log_since_wait[at].find(c.path) != std::string::npos)
+                    return at + 1;
+            return size_t{0};
+        };
+        int64_t i = 0;
+        for (; i < c.number && !match(); ++i)
+            if (!run_frame(s, why))
+                return false;
+        const size_t used = match();
+        trace_line(s.trace, "wait %s after %lld frames: %s", used ? "over" : "gave up", static_cast<long long>(i),
+                   quoted(c.path.c_str()).c_str());
+        s.log_since_wait.erase(s.log_since_wait.begin(),
+                               used ? s.log_since_wait.begin() + static_cast<long>(used) : s.log_since_wait.end());
+        return true;
+    }
     }
     return true;
 }
@@ -745,6 +819,25 @@ void close_core(Session &s)
 }
 
 }  // namespace
+
+bool parse_fault(const std::string &word, Fault &fault)
+{
+    static const struct {
+        const char *name;
+        Fault fault;
+    } names[] = {
+        {"refuse-geometry", Fault::RefuseGeometry}, {"clock-zero", Fault::ClockZero},
+        {"updated-always", Fault::UpdatedAlways},   {"fixed-60", Fault::Fixed60},
+        {"analog-minus-one", Fault::AnalogMinusOne}, {"no-pointer", Fault::NoPointer},
+        {"half-audio", Fault::HalfAudio},
+    };
+    for (const auto &n : names)
+        if (word == n.name) {
+            fault = n.fault;
+            return true;
+        }
+    return false;
+}
 
 bool check_api_version(Session &session, std::string &error)
 {

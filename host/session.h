@@ -16,6 +16,21 @@
 
 enum class Stage { Closed, Started, Loaded };
 
+// The ways --fault makes the host break the contract, one check each, as
+// real frontends were measured to.
+enum class Fault : unsigned {
+    RefuseGeometry,  // 37 answers false
+    ClockZero,       // get_time_usec reads 0
+    UpdatedAlways,   // 17 says updated in every frame
+    Fixed60,         // frames stay paced at 60 fps whatever a 32 says
+    AnalogMinusOne,  // the analog axes rest at -1
+    NoPointer,       // the pointer reads 0
+    HalfAudio,       // the batch callback takes half the frames
+};
+
+// The fault a --fault word names; false for any other word.
+bool parse_fault(const std::string &word, Fault &fault);
+
 // The most recent frame the core handed over, copied out of the core's buffer.
 struct SavedFrame {
     std::vector<uint8_t> pixels;  // rows of width * 4 bytes, no gap
@@ -63,9 +78,22 @@ struct Session {
     unsigned clock_reads = 0;     // clock reads in this frame
     SavedFrame last;
 
+    // --realtime: each frame starts 1 / fps after the one before (fps as the
+    // core last announced it), and get_time_usec reads the real clock.
+    bool realtime = false;
+    int64_t next_frame_at = 0;
+    unsigned faults = 0;          // 1 << Fault
+    std::string save_dir;         // what 31 answers; empty: refused
+
+    // The script's wait: the core's log lines after the one that ended the
+    // last wait, so a line that came in the frames before a wait still counts.
+    std::vector<std::string> log_since_wait;
+
     std::string png_path;         // --png
     int64_t png_frame = 0;        // --png-frame; 0 = the last frame
 };
+
+inline bool has_fault(const Session &s, Fault f) { return (s.faults >> static_cast<unsigned>(f)) & 1; }
 
 // Runs the script on the session, then closes the core (unload, deinit) as
 // far as it was opened, whatever happened. Returns false with a one-line

@@ -12,7 +12,7 @@ endif()
 include(${CMAKE_CURRENT_LIST_DIR}/frontend_probe.cmake)
 add_test(NAME kodi_probe
          COMMAND ${CMAKE_CURRENT_LIST_DIR}/kodi_probe.sh ${KODI_BIN} ${KELVANE_KODI_ADDON_DIR}
-                 $<TARGET_FILE:frontend_probe_libretro> $<TARGET_FILE:x_screen> ${CMAKE_CURRENT_BINARY_DIR}/kodi_probe)
+                 ${KELVANE_FRONTEND_PROBE} $<TARGET_FILE:x_screen> ${CMAKE_CURRENT_BINARY_DIR}/kodi_probe)
 set_tests_properties(kodi_probe PROPERTIES TIMEOUT 180)
 
 # Kelvane itself in Kodi, behind a wrapper that picks its virtual mouse

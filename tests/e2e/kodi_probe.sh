@@ -1,15 +1,17 @@
 #!/usr/bin/env bash
-# Runs the probe core in Kodi's libretro wrapper under Xvfb as a standalone
+# Runs Kelvane Probe in Kodi's libretro wrapper under Xvfb as a standalone
 # game add-on (Kelvane's own add-on folder, with the probe as its library),
-# moves and presses the X mouse and types, and checks from kodi.log what Kodi
-# answers to each command and what the core reads, and from the screen how
-# Kodi shows the frames.
+# answers its prompts with the X keyboard and mouse, and checks from kodi.log
+# what Kodi answers to each command, what the core reads and the probe's
+# verdicts, and from the screen how Kodi shows the frames.
 # usage: kodi_probe.sh KODI_BIN ADDON_DIR PROBE_CORE X_SCREEN WORKDIR
 set -Eeuo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 [ $# -eq 5 ] || { echo "usage: kodi_probe.sh KODI_BIN ADDON_DIR PROBE_CORE X_SCREEN WORKDIR" >&2; exit 2; }
 kodi_bin=$1 addon=$2 core=$3 x_screen=$4 work=$5
 id=game.libretro.kelvane.probe
+# The probe's raw lines besides its verdicts.
+export KELVANE_PROBE_TRACE=1
 source "$here/kodi_session.sh"
 
 # The probe's lines, as kodi.log has them.
@@ -43,7 +45,7 @@ start_kodi
 start_game "$id"
 # 37 and 32 come in frames 3 to 7.
 wait_log " in frame=20 "
-# 320x240 frames with square pixels fill the screen's height, centred.
+# 800x600 frames with square pixels fill the screen's height, centred.
 shown=$(box)
 want="box $(((screen_w - screen_h * 4 / 3) / 2)) 0 $((screen_h * 4 / 3)) $screen_h"
 if [ "$shown" = "box none" ]; then
@@ -53,7 +55,22 @@ else
     say "kodi shows the frames as $shown"
 fi
 
+# The probe's sequence: its rates at 60, at 30 after a 32 and at 60 again,
+# then its prompts. At times (4 of 29 runs) the picture stays black after a
+# 32, while the frames keep coming: said, not failed.
+wait_log "prompt keyboard"
+if [ "$("$x_screen" box)" = "box none" ]; then
+    say "after the 32s of the sequence Kodi shows no picture"
+else
+    shown_30=$(box)
+    [ "${shown_30% rgb=*}" = "$want" ] || fail "after the 32s of the sequence Kodi shows $shown_30, not $want"
+fi
+xdotool key d
+wait_log 'down=0 code=100 '
+
+# The pointer prompt, in which the probe skips every other input_poll.
 # Kodi's first motion of the game only gives it a position to start from.
+wait_log "prompt pointer"
 mark before_first_motion
 xdotool mousemove_relative -- -20 -10
 wait_frames 10
@@ -66,40 +83,16 @@ wait_log ',1 m01='
 wait_frames 2
 xdotool mouseup 1
 wait_log ' m00=0,0,0 '
-xdotool key d
-wait_log 'down=0 code=100 '
-
-# No more input_poll: the button still reaches input_state.
-xdotool key p
-wait_log ' poll=0'
-xdotool mousedown 1
-wait_log ',1 m01='
-xdotool mouseup 1
-wait_log ' m00=0,0,0 '
-
-# 32 at 30 fps, with an aspect ratio of its own, 70 frames after it. The
-# frame rate is measured over 60 frames on each side, and those before it
-# come after the start's own 37 and 32: the 32 comes after frame 80 at the
-# earliest, however few frames the input above took.
-[ "$(last_frame)" -ge 80 ] || wait_log " in frame=80 "
-xdotool key f
-wait_log 'env 32 -> 1 fps=30 aspect=2.0'
-wait_frames 70
-# At times (4 of 29 runs) the picture stays black after it, while the
-# frames keep coming: said, not failed.
-if [ "$("$x_screen" box)" = "box none" ]; then
-    say "after the 32 at 30 fps Kodi shows no picture"
-else
-    shown_30=$(box)
-    [ "${shown_30% rgb=*}" = "$want" ] || fail "after 32 at 30 fps Kodi shows $shown_30, not $want"
-fi
+# Kodi's pointer reads 0: the probe gives up on it a few seconds after the
+# mouse answered, then sends 37, which Kodi refuses.
+wait_log "[KELVANE PROBE] done "
 quit_kodi
 say "kodi ran $(last_frame) frames of the probe"
 
 failed=0
 probe_log > "$work/probe.log"
-# The answers, and the key d, which comes on a thread of Kodi's that does
-# not run retro_run.
+# The answers, the key d, which comes on a thread of Kodi's that does not
+# run retro_run, and the verdicts that follow from what Kodi does.
 while IFS= read -r want; do
     grep -qxE -- "$want" "$work/probe.log" || { echo "the probe's log lacks: $want" >&2; failed=1; }
 done <<'WANT'
@@ -114,21 +107,26 @@ env 17 -> 1 updated=1
 env 37 -> 0 aspect=2.0
 env 37 -> 0 aspect=0
 env 32 -> 1
+env 32 -> 1 fps=30
 key frame=[0-9]+ down=1 code=100 char=100 mods=0 thread=other at=[a-z]+
 key frame=[0-9]+ down=0 code=100 char=0 mods=0 thread=other at=[a-z]+
+\[KELVANE PROBE\] geometry refused 37 answered false
+\[KELVANE PROBE\] clock differs advanced 0\.000000 s .*
+\[KELVANE PROBE\] variable-update differs .*
+\[KELVANE PROBE\] pointer differs .*
+\[KELVANE PROBE\] analog-rest differs left -1,-1 right -1,-1 .*
+\[KELVANE PROBE\] keyboard ok key 100 pressed and released
+\[KELVANE PROBE\] mouse ok .*
 WANT
 
-# The input and the answers, frame by frame; the frame rate around the 32
-# at 30 fps from kodi.log's own clock (its lines' times).
+# The input and the answers, frame by frame.
 awk -v marks="$marks" -v id="$id" '
     function bad(what) { print "frame " f ": " what ": " $0; failed = 1 }
-    function ms(    t) { split($2, t, ":"); return (t[1] * 3600 + t[2] * 60 + t[3]) * 1000 }
     BEGIN { while ((getline line < marks) > 0) { split(line, m, " "); at[m[1]] = m[2] } }
-    { now = ms(); sub(/^.* AddOnLog: /, ""); if ($1 != id ":") next; $1 = ""; $0 = substr($0, 2) }
+    { sub(/^.* AddOnLog: /, ""); if ($1 != id ":") next; $1 = ""; $0 = substr($0, 2) }
     $1 == "set_controller_port_device" { ports = ports " " $2 "," $3; if (frames) bad("set_controller_port_device after the first frame") }
     $1 == "serialize_size" { ++serialize_sizes; if (frames) bad("serialize_size after the first frame") }
     $1 == "env" && $2 == 37 && $4 != 0 { bad("37 answered true") }
-    $1 == "env" && $2 == 32 && $5 == "fps=30" { fps30_at = frames }
     $1 == "in" {
         for (i = 2; i <= NF; ++i) { split($i, kv, "="); v[kv[1]] = kv[2] }
         f = v["frame"]; ++frames
@@ -146,24 +144,20 @@ awk -v marks="$marks" -v id="$id" '
         if (f > at["before_first_motion"] && f <= at["before_motion"] && v["m00"] != "0,0,0") bad("the first motion moved")
         if (f > at["before_motion"] && f <= at["moved"]) { dx += m0[1]; dy += m0[2] }
         if (v["poll"] == 0 && m0[3] == 1) ++pressed_unpolled
-        time[frames] = now
     }
     END {
         if (ports != " port=0,device=1") { print "set_controller_port_device calls:" ports; failed = 1 }
         if (serialize_sizes != 1) { print "serialize_size called " serialize_sizes + 0 " times"; failed = 1 }
         if (dx != 37 || dy != 23) { print "the motion (37, 23) read as (" dx ", " dy ")"; failed = 1 }
         if (!pressed_unpolled) { print "no frame without input_poll read the button"; failed = 1 }
-        # 60 frames on each side of the 32, away from its own frame and the start.
-        if (!fps30_at || fps30_at < 80 || frames < fps30_at + 62) { print "too few frames around the 32 at 30 fps (it came after frame " fps30_at + 0 " of " frames ")"; failed = 1 }
-        else {
-            before = (time[fps30_at - 1] - time[fps30_at - 61]) / 60
-            after = (time[fps30_at + 61] - time[fps30_at + 1]) / 60
-            printf "frames every %.1f ms before the 32 at 30 fps, every %.1f ms after it\n", before, after
-            # At 30 fps a frame would take twice as long as before.
-            if (after > 1.5 * before) { print "the game loop slowed down after the 32 at 30 fps"; failed = 1 }
-        }
         exit failed
     }' "$log" || failed=1
+
+# After the 32 to 30 fps the game loop stays at 60 frames a second.
+awk '$1 == "[KELVANE" && $3 == "pacing" {
+        print
+        if ($4 != "differs" || $9 + 0 < 45) { print "the loop did not stay near 60 fps after the 32 to 30"; exit 1 }
+    }' "$work/probe.log" || failed=1
 
 [ "$failed" = 0 ] || fail "the probe's log ($work/probe.log) is not as measured"
 say "kodi answered and read input as measured"

@@ -13,21 +13,12 @@ if [ -z "$retroarch" ]; then
 fi
 
 rm -rf "$work" && mkdir -p "$work/home"
-cat > "$work/retroarch.cfg" <<CFG
-video_driver = "null"
-audio_driver = "null"
-input_driver = "null"
-input_joypad_driver = "null"
-menu_driver = "null"
-audio_enable = "false"
-config_save_on_exit = "false"
+source "$(dirname "$0")/retroarch_null.sh"
+retroarch_null_config "$work"
+cat >> "$work/retroarch.cfg" <<CFG
 video_gpu_screenshot = "false"
 auto_screenshot_filename = "false"
 screenshot_directory = "$work"
-savefile_directory = "$work"
-savestate_directory = "$work"
-system_directory = "$work"
-core_options_path = "$work/options.cfg"
 CFG
 
 # A private HOME and XDG dirs keep the user's own configuration out of it.

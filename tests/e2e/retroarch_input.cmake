@@ -37,7 +37,7 @@ add_test(NAME png_diff_ignores_a_rectangle
 # callback hand it.
 include(${CMAKE_CURRENT_SOURCE_DIR}/frontend_probe.cmake)
 add_test(NAME retroarch_probe
-         COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/retroarch_probe.sh $<TARGET_FILE:frontend_probe_libretro>
+         COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/retroarch_probe.sh ${KELVANE_FRONTEND_PROBE}
                  ${CMAKE_CURRENT_BINARY_DIR}/retroarch_probe)
 set_tests_properties(retroarch_probe PROPERTIES TIMEOUT 120)
 
@@ -58,7 +58,7 @@ foreach(row IN LISTS RETROARCH_KEY_THREADS)
   list(GET fields 1 args)
   separate_arguments(args)
   add_test(NAME retroarch_probe_keys_${name}
-           COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/retroarch_probe_keys.sh $<TARGET_FILE:frontend_probe_libretro>
+           COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/retroarch_probe_keys.sh ${KELVANE_FRONTEND_PROBE}
                    ${CMAKE_CURRENT_BINARY_DIR}/retroarch_probe_keys/${name} ${args})
   set_tests_properties(retroarch_probe_keys_${name} PROPERTIES TIMEOUT 120)
 endforeach()

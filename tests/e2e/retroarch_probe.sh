@@ -9,7 +9,10 @@ set -Eeuo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 [ $# -eq 2 ] || { echo "usage: retroarch_probe.sh PROBE_CORE WORKDIR" >&2; exit 2; }
 core=$1 work=$2
-video_driver=gl input_driver=x poll=1
+# The probe's 800x600 frames in a window of the same size, beside which the
+# screen leaves room to park the pointer.
+video_driver=gl input_driver=x poll=1 video_scale=1
+export KELVANE_PROBE_TRACE=1
 source "$here/retroarch_session.sh"
 
 # The frame of the probe's last input line.
@@ -31,8 +34,7 @@ mark outside
 xdotool mousemove --window "$wid" 100 100
 wait_frames 5
 mark entered
-# One motion of (37, 23) window pixels: 18.5 and 11.5 pixels of the frame,
-# which RetroArch shows at video_scale 2.
+# One motion of (37, 23) window pixels, as many pixels of the frame.
 xdotool mousemove --window "$wid" 137 123
 wait_frames 5
 mark moved
@@ -87,7 +89,8 @@ awk -v marks="$marks" '
     function bad(what) { print "frame " f ": " what ": " $0; failed = 1 }
     BEGIN { while ((getline line < marks) > 0) { split(line, m, " "); at[m[1]] = m[2] } }
     # retro_set_environment: three calls at the start, two more after each
-    # 32, the last of each group answering 18 false.
+    # 32, the last of each group answering 18 false. The fixed 32s of the probe
+    # come in frames 5 and 7, those of its sequence after a second or more.
     $1 == "env" && $2 == 18 { calls = calls " 18:" $4 }
     $1 == "env" && $2 == 32 { calls = calls " 32" }
     $1 == "in" {
@@ -111,7 +114,7 @@ awk -v marks="$marks" '
         last_t = v["t"]
     }
     END {
-        if (calls != " 18:1 18:1 18:0 18:1 18:0 32 18:1 18:0 32") { print "18 and 32 in this order:" calls; failed = 1 }
+        if (calls !~ /^ 18:1 18:1 18:0 18:1 18:0 32 18:1 18:0 32( 18:1 18:0 32)*$/) { print "18 and 32 in this order:" calls; failed = 1 }
         if (motions != 1) { print "the motion came in " motions + 0 " frames, not 1"; failed = 1 }
         if (!pressed) { print "no frame read the button pressed"; failed = 1 }
         if (!held) { print "no frame read Y held"; failed = 1 }

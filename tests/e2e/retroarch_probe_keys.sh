@@ -34,6 +34,9 @@ esac
 case $threaded in true | false) ;; *) usage ;; esac
 case $poll in 0 | 1 | 2) ;; *) usage ;; esac
 case $want in run:between | run:poll | run:state | other:during) ;; *) usage ;; esac
+# The probe's window at its frames' size; its raw lines, keys among them.
+video_scale=1
+export KELVANE_PROBE_TRACE=1
 source "$here/retroarch_session.sh"
 
 start_xvfb

@@ -26,12 +26,12 @@ set_tests_properties(retrogtk_input_reaches_core PROPERTIES TIMEOUT 120)
 include(${CMAKE_CURRENT_SOURCE_DIR}/frontend_probe.cmake)
 add_test(NAME retrogtk_probe
          COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/retrogtk_probe.sh $<TARGET_FILE:retrogtk_run>
-                 $<TARGET_FILE:frontend_probe_libretro> ${CMAKE_CURRENT_SOURCE_DIR}/retrogtk_probe.kvs
+                 ${KELVANE_FRONTEND_PROBE} ${CMAKE_CURRENT_SOURCE_DIR}/retrogtk_probe.kvs
                  ${CMAKE_CURRENT_BINARY_DIR}/retrogtk_probe)
 set_tests_properties(retrogtk_probe PROPERTIES TIMEOUT 120)
 # Its keyboard callback, which only a GTK widget feeds: under Xvfb.
 add_test(NAME retrogtk_probe_keyboard
          COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/retrogtk_probe.sh --keyboard $<TARGET_FILE:retrogtk_run>
-                 $<TARGET_FILE:frontend_probe_libretro> ${CMAKE_CURRENT_SOURCE_DIR}/retrogtk_probe_keyboard.kvs
+                 ${KELVANE_FRONTEND_PROBE} ${CMAKE_CURRENT_SOURCE_DIR}/retrogtk_probe_keyboard.kvs
                  ${CMAKE_CURRENT_BINARY_DIR}/retrogtk_probe_keyboard)
 set_tests_properties(retrogtk_probe_keyboard PROPERTIES TIMEOUT 120)

@@ -10,6 +10,8 @@ keyboard=0
 if [ "${1:-}" = --keyboard ]; then keyboard=1; shift; fi
 [ $# -eq 4 ] || { echo "usage: retrogtk_probe.sh [--keyboard] RETROGTK_RUN PROBE_CORE SCRIPT WORKDIR" >&2; exit 2; }
 runner=$(realpath "$1") core=$(realpath "$2") script=$(realpath "$3") work=$4
+# The probe's raw lines, which retro-runner passes on to the core.
+export KELVANE_PROBE_TRACE=1
 
 rm -rf "$work" && mkdir -p "$work"
 cd "$work"
@@ -61,9 +63,9 @@ env 17 -> 1 updated=0
 env 37 -> 1 aspect=2.0
 env 37 -> 1 aspect=0
 env 32 -> 1
-frame 3 320x240 aspect=2.00000
-frame 4 320x240 aspect=1.60000
-frame 5 320x240 aspect=1.33333
+frame 3 800x600 aspect=2.00000
+frame 4 800x600 aspect=1.60000
+frame 5 800x600 aspect=1.33333
 WANT
 
 # Input, frame by frame. Joypad id 256 (the button mask) reads 0 with Y held.

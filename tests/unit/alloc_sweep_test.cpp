@@ -158,6 +158,9 @@ TEST_F(AllocSweep, Load)
     const long sites = static_cast<long>(std::size(load_sites));
     for (long n = 1;; ++n) {
         SCOPED_TRACE(n);
+        // Only the load's own logs: the frames before it may log a change of
+        // the settings an earlier test left, which outlive a load.
+        h.clear_records();
         testing::internal::CaptureStdout();
         bool loaded;
         bool fired;

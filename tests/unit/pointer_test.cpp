@@ -116,6 +116,26 @@ protected:
         nk_input_end(&retro.ctx);
     }
 
+    // The touchpad keeps what earlier tests left (a resting finger, a tap
+    // not yet released) at clock readings unknown here. Four frames with no
+    // finger, a quarter of the clock's 64-bit range apart: the lift and any
+    // tap's release, whose time is measured as the clock wraps, happen in one
+    // of them whatever the readings were.
+    static inline uint64_t settle_now;
+    static retro_time_t settle_clock() { return static_cast<retro_time_t>(settle_now); }
+    static void settle_touchpad()
+    {
+        const retro_perf_get_time_usec_t clock = time_cb;
+        time_cb = settle_clock;
+        inp_mousemode = 2;
+        hold({});
+        for (int quarter = 0; quarter < 4; ++quarter) {
+            settle_now += uint64_t{1} << 62;
+            frame();
+        }
+        time_cb = clock;
+    }
+
     static const nk_mouse &mouse() { return retro.ctx.input.mouse; }
     static const nk_mouse_button &button(nk_buttons b) { return retro.ctx.input.mouse.buttons[b]; }
 
@@ -352,7 +372,7 @@ TEST_F(Pointer, Wheel)
 // clamp and the wheel still apply, and no mouse or joypad is asked.
 TEST_F(Pointer, TouchpadModeWithoutTouch)
 {
-    inp_mousemode = 2;
+    settle_touchpad();
     nk_input_button(&retro.ctx, NK_BUTTON_MIDDLE, 5, 5, 1);
     size(300, 300);
     place(400.5f, 120.25f);
