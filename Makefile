@@ -131,24 +131,35 @@ soak: release
 	KELVANE_RENDER_DIFF_CASES=$(SOAK_DIFF_LISTS) KELVANE_RENDER_DIFF_SEED=$(SOAK_DIFF_SEED) \
 	      $(TESTBLD)/tests/kelvane_unit_tests --gtest_filter='RenderDiff.*'
 
-# The libFuzzer target over the host interface, built with clang under ASan
-# and UBSan into $(FUZZBLD); runs FUZZ_SECONDS with FUZZ_JOBS workers
-# (libFuzzer's fork mode) on one corpus, $(FUZZBLD)/corpus, grown from the
-# checked-in seeds. A crash is saved in $(FUZZBLD)/artifacts and the
-# campaign goes on; the saved input crashes again on every run of
-# `$(FUZZBLD)/kelvane_fuzz FILE`.
+# The libFuzzer targets, built with clang under ASan and UBSan into
+# $(FUZZBLD): FUZZ_TARGET=host (the default) fuzzes the host interface,
+# FUZZ_TARGET=gui the settings window through pointer and keyboard alone.
+# Runs FUZZ_SECONDS with FUZZ_JOBS workers (libFuzzer's fork mode) on the
+# target's corpus, $(FUZZBLD)/corpus or $(FUZZBLD)/corpus-gui, grown from its
+# checked-in seeds. A crash is saved in $(FUZZBLD)/artifacts or
+# $(FUZZBLD)/artifacts-gui and the campaign goes on; the saved input crashes
+# again on every run of the target's binary with FILE.
 FUZZ_SECONDS ?= 60
 FUZZ_JOBS ?= 1
+FUZZ_TARGET ?= host
 FUZZBLD := $(BUILD)/fuzz
+FUZZ_BINARY_host := kelvane_fuzz
+FUZZ_BINARY_gui := kelvane_fuzz_gui
+FUZZ_SUFFIX_gui := -gui
+FUZZ_SEEDS_host := tests/fuzz/corpus
+FUZZ_SEEDS_gui := tests/fuzz/corpus_gui
+FUZZ_CORPUS := $(FUZZBLD)/corpus$(FUZZ_SUFFIX_$(FUZZ_TARGET))
+FUZZ_ARTIFACTS := $(FUZZBLD)/artifacts$(FUZZ_SUFFIX_$(FUZZ_TARGET))
 .PHONY: fuzz
 fuzz: bootstrap
+	$(if $(FUZZ_BINARY_$(FUZZ_TARGET)),,$(error FUZZ_TARGET is host or gui, not $(FUZZ_TARGET)))
 	cmake -S tests/fuzz -B $(FUZZBLD) -DCMAKE_CXX_COMPILER=clang++ \
 	      $(CMAKE_NK)
 	cmake --build $(FUZZBLD) -j $(JOBS)
-	mkdir -p $(FUZZBLD)/corpus $(FUZZBLD)/artifacts
-	$(FUZZBLD)/kelvane_fuzz -fork=$(FUZZ_JOBS) -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1 \
+	mkdir -p $(FUZZ_CORPUS) $(FUZZ_ARTIFACTS)
+	$(FUZZBLD)/$(FUZZ_BINARY_$(FUZZ_TARGET)) -fork=$(FUZZ_JOBS) -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1 \
 	      -max_total_time=$(FUZZ_SECONDS) -timeout=30 -print_final_stats=1 \
-	      -artifact_prefix=$(abspath $(FUZZBLD))/artifacts/ $(FUZZBLD)/corpus tests/fuzz/corpus
+	      -artifact_prefix=$(abspath $(FUZZ_ARTIFACTS))/ $(FUZZ_CORPUS) $(FUZZ_SEEDS_$(FUZZ_TARGET))
 
 # Windows x86-64: kelvane_libretro.dll and kelvane-host.exe cross-built with
 # Debian's MinGW-w64 into $(WINBLD). `make test` builds and checks its own

@@ -10,9 +10,13 @@ margin=${2:-10}
 out=$("$bench" --benchmark_filter='VsWrite|VsDefault' 2>/dev/null)
 echo "$out" | grep -E '_(median|min) '
 
-# benchmark, counter, target
-targets="BM_DefaultFrame640x480VsWrite x_write 2.5
-BM_Frame2048x2048VsWrite x_write 1.10
+# benchmark, counter, target: x_full draws every frame whole, x_damage only
+# the rows that changed.
+targets="BM_Frame640x480VsWrite x_full 2.5
+BM_Frame640x480VsWrite x_damage 0.5
+BM_Frame2048x2048VsWrite x_full 1.10
+BM_Frame2048x2048VsWrite x_damage 0.05
+BM_PointerMoving640x480VsWrite x_damage 1.2
 BM_FullInputStateVsDefault x_default 1.1"
 
 echo "$out" | awk -v margin="$margin" -v targets="$targets" '
@@ -20,24 +24,29 @@ echo "$out" | awk -v margin="$margin" -v targets="$targets" '
         n = split(targets, lines, "\n")
         for (i = 1; i <= n; i++) {
             split(lines[i], f, " ")
-            counter[f[1]] = f[2]; target[f[1]] = f[3]
+            key[i] = f[1] " " f[2]; target[key[i]] = f[3]
         }
     }
     $1 ~ /_median$/ {
         name = $1; sub(/\/.*/, "", name)
-        if (!(name in target)) next
-        for (i = 2; i <= NF; i++)
-            if (index($i, counter[name] "=") == 1) {
-                value = substr($i, length(counter[name]) + 2) + 0
-                seen[name] = 1
-                limit = target[name] * (1 + margin / 100)
-                verdict = value <= limit ? "ok" : "FAIL"
-                if (value > limit) failed = 1
-                printf "%-28s median %s %.3f, target %.2f, limit %.3f: %s\n", name, counter[name], value, target[name], limit, verdict
-            }
+        label = $NF
+        for (i = 2; i <= NF; i++) {
+            split($i, kv, "=")
+            k = name " " kv[1]
+            if (!(k in target)) continue
+            value[k] = kv[2] + 0
+            fill[k] = label
+        }
     }
     END {
-        for (name in target)
-            if (!(name in seen)) { printf "%s: no result\n", name; failed = 1 }
+        for (i = 1; i <= n; i++) {
+            k = key[i]
+            split(k, f, " ")
+            if (!(k in value)) { printf "%s %s: no result\n", f[1], f[2]; failed = 1; continue }
+            limit = target[k] * (1 + margin / 100)
+            verdict = value[k] <= limit ? "ok" : "FAIL"
+            if (value[k] > limit) failed = 1
+            printf "%-31s median %-8s %.3f, target %.2f, limit %.3f, fill %s: %s\n", f[1], f[2], value[k], target[k], limit, fill[k], verdict
+        }
         exit failed
     }'

@@ -1,16 +1,22 @@
 // Whole frames through retro_run in a tiny in-process host, each against the
-// cost of writing a frame of the same size in the same run. The counter
-// x_write is the frame's time over that (1.0 = as fast as writing the frame
-// once), which holds steady across machines where the times do not. Targets:
-// the default 640 x 480 frame (clear, window, cursor) within 2.5x, the
-// 2048 x 2048 frame within 1.10x. The frame's boxes alone (the clear, the
-// window's background, the widgets' backgrounds) cover about 2.2 times the
-// pixels of the 640 x 480 frame; painted with the clear, each pixel once,
-// the frame's long runs store 1.04 times its pixels. Each benchmark is
-// labelled with the fill path that ran.
+// cost of writing a frame of the same size in the same run (1.0 = as fast as
+// writing the frame once), which holds steady across machines where the
+// times do not. Each benchmark draws its frames twice in turn: drawn whole
+// every frame (x_full, damage off) and redrawing only the bands of rows that
+// changed (x_damage), side by side in one line. Targets, damage off: the
+// default 640 x 480 frame (clear, window, cursor) within 2.5x, the 2048 x 2048
+// frame within 1.10x; damage on, nothing moving: 0.5x and 0.05x; the pointer
+// moving a few pixels a frame over widgets and empty space at 640 x 480:
+// 1.2x. The frame's boxes alone (the clear, the window's background, the
+// widgets' backgrounds) cover about 2.2 times the pixels of the 640 x 480
+// frame; painted with the clear, each pixel once, the frame's long runs
+// store 1.04 times its pixels. Each benchmark is labelled with the fill path
+// that ran.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <iterator>
 #include <chrono>
 #include <cstdint>
 #include <cstring>
@@ -18,6 +24,7 @@
 #include "bench/yardstick.h"
 #include "core/retro_api.h"
 #include "core/state.h"
+#include "render/shortcuts.h"
 #include "render/surface.h"
 #include "render/wide_store.h"
 
@@ -119,20 +126,63 @@ bool start_core(benchmark::State &state)
     return true;
 }
 
+// The pointer's way in the moving frames: along the combo's row, over the
+// empty right of the window, back along the Height property, down past the
+// sections, along the Frames Per Second property and the empty bottom of
+// the window, and up again, 3 pixels a frame.
+struct Point {
+    int x, y;
+};
+constexpr Point kPointerWay[] = {{40, 45}, {600, 45}, {600, 124}, {40, 124}, {40, 290},
+                                 {600, 290}, {600, 440}, {40, 440}, {40, 45}};
+constexpr int kPointerStep = 3;
+
+// Moves the host's pointer to its next place on kPointerWay.
+void step_pointer()
+{
+    static int leg = 0, along = 0;
+    const Point a = kPointerWay[leg], b = kPointerWay[leg + 1];
+    const int length = std::max(std::abs(b.x - a.x), std::abs(b.y - a.y));
+    point_at(static_cast<unsigned>(a.x + (b.x - a.x) * along / length),
+             static_cast<unsigned>(a.y + (b.y - a.y) * along / length));
+    along += kPointerStep;
+    if (along >= length) {
+        along = 0;
+        leg = (leg + 1) % (static_cast<int>(std::size(kPointerWay)) - 1);
+    }
+}
+
+enum class Motion { still, pointer };
+
+Clock::duration frames(int count, Motion motion)
+{
+    const auto t0 = Clock::now();
+    for (int i = 0; i < count; ++i) {
+        if (motion == Motion::pointer)
+            step_pointer();
+        retro_run();
+        benchmark::ClobberMemory();
+    }
+    return Clock::now() - t0;
+}
+
 // The yardstick: the faster of memset and std::fill writing the same frame.
 // std::fill at -O2 stores 16 bytes at a time and runs well behind memset on
 // a frame that fits the caches, memset may lose on other machines; the
 // faster of the two is the cost of writing the frame at all.
-// Blocks of memsets, fills and frames in turn, so all three see the same
-// load on the machine and each runs with its own data warm, as it would in
-// a stream of frames. The benchmark's time is one frame's. Pausing the
+// Blocks of memsets, fills, frames drawn whole and frames with damage in
+// turn, so all of them see the same load on the machine and each runs with
+// its own data warm, as it would in a stream of frames. The first frame with
+// damage after frames drawn whole is drawn whole itself and is left out of
+// the timing. The benchmark's time is one frame's with damage. Pausing the
 // benchmark's timer instead would do enough work of its own to upset the
 // figures, so the time is set by hand.
-void frames_against_write(benchmark::State &state)
+void frames_against_write(benchmark::State &state, Motion motion)
 {
     constexpr int BLOCK = 16;
     const size_t pixels = static_cast<size_t>(av.base_width) * av.base_height;
-    Clock::duration memset_time{}, fill_time{}, frame_time{};
+    const int damage_rows = gfx::Shortcuts{}.damage_rows;
+    Clock::duration memset_time{}, fill_time{}, full_time{}, damage_time{};
     for (auto _ : state) {
         uint32_t *p = static_cast<uint32_t *>(retro.surface->pixels);
         const auto t0 = Clock::now();
@@ -146,21 +196,25 @@ void frames_against_write(benchmark::State &state)
             benchmark::ClobberMemory();
         }
         const auto t2 = Clock::now();
-        for (int i = 0; i < BLOCK; ++i) {
-            retro_run();
-            benchmark::ClobberMemory();
-        }
-        const auto t3 = Clock::now();
+        gfx::shortcuts.damage_rows = 0;
+        full_time += frames(BLOCK, motion);
+        gfx::shortcuts.damage_rows = damage_rows;
+        frames(1, motion);
+        const Clock::duration damage = frames(BLOCK, motion);
         memset_time += t1 - t0;
         fill_time += t2 - t1;
-        frame_time += t3 - t2;
-        state.SetIterationTime(std::chrono::duration<double>(t3 - t2).count() / BLOCK);
+        damage_time += damage;
+        state.SetIterationTime(std::chrono::duration<double>(damage).count() / BLOCK);
     }
     const auto per_call_us = [&](Clock::duration d) {
         return std::chrono::duration<double, std::micro>(d).count() / static_cast<double>(state.iterations() * BLOCK);
     };
     const Clock::duration write_time = std::min(memset_time, fill_time);
-    state.counters["x_write"] = static_cast<double>(frame_time.count()) / static_cast<double>(write_time.count());
+    const auto ratio = [&](Clock::duration d) {
+        return static_cast<double>(d.count()) / static_cast<double>(write_time.count());
+    };
+    state.counters["x_full"] = ratio(full_time);
+    state.counters["x_damage"] = ratio(damage_time);
     state.counters["memset_us"] = per_call_us(memset_time);
     state.counters["fill_us"] = per_call_us(fill_time);
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(pixels));
@@ -174,16 +228,25 @@ void yardstick_runs(benchmark::internal::Benchmark *b)
     five_repetitions_min_median(b);
 }
 
-void BM_DefaultFrame640x480VsWrite(benchmark::State &state)
+void BM_Frame640x480VsWrite(benchmark::State &state)
 {
     if (!start_core(state))
         return;
-    frames_against_write(state);
+    frames_against_write(state, Motion::still);
     retro_deinit();
 }
-// A fixed number of blocks of 16: the timer sees one frame of the three
-// writes a block makes, so a minimum time would run far past it.
-BENCHMARK(BM_DefaultFrame640x480VsWrite)->Apply(yardstick_runs)->Iterations(100);
+// A fixed number of blocks of 16: the timer sees one frame of the five
+// blocks an iteration runs, so a minimum time would run far past it.
+BENCHMARK(BM_Frame640x480VsWrite)->Apply(yardstick_runs)->Iterations(100);
+
+void BM_PointerMoving640x480VsWrite(benchmark::State &state)
+{
+    if (!start_core(state))
+        return;
+    frames_against_write(state, Motion::pointer);
+    retro_deinit();
+}
+BENCHMARK(BM_PointerMoving640x480VsWrite)->Apply(yardstick_runs)->Iterations(100);
 
 void BM_Frame2048x2048VsWrite(benchmark::State &state)
 {
@@ -194,7 +257,7 @@ void BM_Frame2048x2048VsWrite(benchmark::State &state)
     rest_pointer();
     retro_run();
     if (av.base_width == 2048 && av.base_height == 2048)
-        frames_against_write(state);
+        frames_against_write(state, Motion::still);
     else
         state.SkipWithError("the window did not reach 2048 x 2048");
     // Back to the defaults, which the next load would take up otherwise.

@@ -2,7 +2,8 @@
 // against the default frame (tab collapsed). All run through retro_run in a
 // tiny in-process host. BM_FullInputStateVsDefault alternates the two kinds
 // of frame and reports their ratio as "x_default" (1.0 = as fast as the
-// default frame), which holds steady where the absolute times do not.
+// default frame), which holds steady where the absolute times do not; both
+// kinds are drawn whole every frame.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -14,6 +15,7 @@
 #include "core/state.h"
 #include "gui/nk.h"
 #include "gui/settings.h"
+#include "render/shortcuts.h"
 #include "render/wide_store.h"
 
 namespace {
@@ -233,6 +235,9 @@ void BM_FullInputStateVsDefault(benchmark::State &state)
 {
     if (!start_core(state))
         return;
+    // Drawn whole every frame: what the tab costs to draw, which damage
+    // would leave out of a steady frame.
+    gfx::shortcuts.damage_rows = 0;
     constexpr int BLOCK = 50;
     Clock::duration closed_time{}, open_time{};
     int64_t blocks = 0;
@@ -264,6 +269,7 @@ void BM_FullInputStateVsDefault(benchmark::State &state)
         state.counters["x_default"] = us(open_time) / us(closed_time);
     }
     state.SetLabel(gfx::fill_path_name());
+    gfx::shortcuts = gfx::Shortcuts{};
     retro_deinit();
 }
 BENCHMARK(BM_FullInputStateVsDefault)->Unit(benchmark::kMillisecond)->Apply(five_repetitions_min_median);

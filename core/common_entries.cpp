@@ -5,6 +5,7 @@
 #include "core/retro_api.h"
 #include "core/state.h"
 #include "gui/context.h"
+#include "render/band_plan.h"
 #include "render/surface.h"
 
 void retro_set_video_refresh(retro_video_refresh_t cb) { video_cb = cb; }
@@ -27,7 +28,12 @@ bool retro_load_game_special(unsigned game_type, const struct retro_game_info *i
 }
 
 void retro_unload_game(void) {}
-void retro_reset(void) {}
+void retro_reset(void)
+{
+    // Nothing of the frame before a reset is kept.
+    if (retro.surface)
+        nk_retro_forget_frame(retro.surface);
+}
 
 void retro_deinit(void)
 {

@@ -10,7 +10,7 @@
 #include "input/cursor.h"
 #include "input/keyboard.h"
 #include "input/pointer.h"
-#include "render/nk_render.h"
+#include "render/band_plan.h"
 #include "render/surface.h"
 
 void change_step(void)
@@ -72,11 +72,14 @@ void retro_run(void)
 
     change_step();
 
-    nk_retro_draw_frame(retro.surface, &retro.ctx, 0x1E1E1EFFu);
+    // The cursor goes over the frame where the GUI's pointer is now.
+    const int cursor_x = static_cast<int>(retro.ctx.input.mouse.pos.x);
+    const int cursor_y = static_cast<int>(retro.ctx.input.mouse.pos.y);
+    const Retro_Rect cursor_box = inp_cursor_box(cursor_x, cursor_y);
+    nk_retro_draw_frame(retro.surface, &retro.ctx, 0x1E1E1EFFu, &cursor_box);
     nk_clear(&retro.ctx);
 
-    inp_cursor_draw(retro.surface, static_cast<int>(retro.ctx.input.mouse.pos.x),
-                    static_cast<int>(retro.ctx.input.mouse.pos.y));
+    inp_cursor_draw(retro.surface, cursor_x, cursor_y);
 
     video_cb(retro.surface->pixels, av.base_width, av.base_height, static_cast<size_t>(av.base_width) * 4);
     audio_step();

@@ -94,3 +94,11 @@ void inp_cursor_draw(Retro_Surface *surface, int x, int y)
         }
     }
 }
+
+Retro_Rect inp_cursor_box(int x, int y)
+{
+    const auto coord = [](int v) {
+        return static_cast<int16_t>(v < INT16_MIN ? INT16_MIN : v > INT16_MAX ? INT16_MAX : v);
+    };
+    return Retro_Rect{coord(x), coord(y), CROSS_COLS, CROSS_ROWS};
+}

@@ -7,3 +7,6 @@
 // straight into the buffer, past the clip rectangle; whatever falls off the
 // surface is dropped.
 void inp_cursor_draw(Retro_Surface *surface, int x, int y);
+
+// The box of cells the arrow may paint with its hot spot at (x, y).
+Retro_Rect inp_cursor_box(int x, int y);

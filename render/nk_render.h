@@ -2,6 +2,7 @@
 #pragma once
 
 #include "gui/nk.h"
+#include "render/band_plan.h"  // the whole frame, nk_retro_draw_frame, drawn through this walk
 #include "render/surface.h"
 
 // The frame's background clear: the pixels of boxColor from (0, 0) to
@@ -17,12 +18,27 @@ int nk_retro_clear(Retro_Surface *surface, struct nk_context *ctx, uint32_t colo
 // rectangle, which then persists, across frames as well.
 void nk_retro_draw_commands(Retro_Surface *surface, struct nk_context *ctx, int already_drawn = 0);
 
-// The whole frame, the same pixels as nk_retro_clear and then
-// nk_retro_draw_commands: a surface of more rows than a band holds is drawn
-// a band at a time, each band cleared and then drawn while it is in the cache.
-void nk_retro_draw_frame(Retro_Surface *surface, struct nk_context *ctx, uint32_t clear_color);
+// One command of the list, not a scissor, under the clip rectangle in force;
+// text draws only its rows first_row to end_row - 1. The band plan
+// (render/band_plan.h) draws the list through this, a band of rows at a time.
+void nk_retro_draw_command(Retro_Surface *surface, const struct nk_command *cmd, int first_row, int end_row);
 
-// Polygons of at most their first 128 points; fewer than 3 draw nothing.
+// A scissor command: sets the surface's clip rectangle (and the request
+// behind it) as the walk does.
+void nk_retro_set_scissor(Retro_Surface *surface, const struct nk_command_scissor *s);
+
+// The primitives' colour value, 0xRRGGBBAA.
+inline uint32_t nk_retro_pack_color(struct nk_color c)
+{
+    return uint32_t(c.r) << 24 | uint32_t(c.g) << 16 | uint32_t(c.b) << 8 | c.a;
+}
+
+// A coordinate sum such as x + w, truncated to 16 bits as the primitives take it.
+inline int16_t nk_retro_sum16(int a, int b) { return int16_t(a + b); }
+
+constexpr int kNkRetroMaxPolygonPoints = 128;
+
+// Polygons of at most their first kNkRetroMaxPolygonPoints points; fewer than 3 draw nothing.
 void nk_retro_fill_polygon(Retro_Surface *surface, const struct nk_vec2i *points, int count, struct nk_color color);
 void nk_retro_stroke_polygon(Retro_Surface *surface, const struct nk_vec2i *points, int count, struct nk_color color);
 

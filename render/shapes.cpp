@@ -13,6 +13,7 @@ namespace gfx {
 
 int *gfxPrimitivesPolyIntsGlobal = nullptr;
 int gfxPrimitivesPolyAllocatedGlobal = 0;
+unsigned failed_allocations = 0;
 
 namespace {
 
@@ -288,6 +289,7 @@ bool reservePolyInts(int n)
                      ? static_cast<int *>(malloc(sizeof(int) * size_t(n)))
                      : static_cast<int *>(realloc(gfxPrimitivesPolyIntsGlobal, sizeof(int) * size_t(n)));
     if (!grown) {
+        ++failed_allocations;
         free(gfxPrimitivesPolyIntsGlobal);
         gfxPrimitivesPolyIntsGlobal = nullptr;
         gfxPrimitivesPolyAllocatedGlobal = 0;
@@ -520,8 +522,10 @@ int _pieColor(Retro_Surface *dst, int16_t x, int16_t y, int16_t rad, int16_t sta
         n++;
 
     auto *vx = static_cast<int16_t *>(malloc(sizeof(int16_t) * 2 * size_t(n)));
-    if (!vx)
+    if (!vx) {
+        ++failed_allocations;
         return -1;
+    }
     int16_t *vy = vx + n;
 
     int result = 0;

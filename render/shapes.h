@@ -11,6 +11,9 @@ namespace gfx {
 // filled so far and lives for the whole process.
 extern int *gfxPrimitivesPolyIntsGlobal;
 extern int gfxPrimitivesPolyAllocatedGlobal;
+// How many of the shapes' allocations have failed so far: a frame drawn
+// short of one is not kept for the next to build on.
+extern unsigned failed_allocations;
 
 // Angles are whole degrees from +x towards +y (90 points down). Results are
 // 0 or -1 as for the raster primitives; all but thickLineColor require a

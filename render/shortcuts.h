@@ -17,6 +17,10 @@ struct Shortcuts {
     // save (measured at 640 x 480 against 2048 x 2048).
     int band_bytes = 256 * 1024;
     int one_pass_bytes = 4 * 1024 * 1024;
+    // A frame redraws only the bands of this many rows where its commands or
+    // the overlay differ from the last frame's; 0 draws every frame whole,
+    // as does KELVANE_FULL_REDRAW=1 in the environment.
+    int damage_rows = 8;
 };
 
 extern Shortcuts shortcuts;

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "render/band_plan.h"
+
 Retro_Surface *Retro_CreateRGBSurface32(int width, int height)
 {
     auto *surface = static_cast<Retro_Surface *>(calloc(1, sizeof(Retro_Surface)));
@@ -68,6 +70,8 @@ Retro_Surface *Retro_CreateRGBSurface32(int width, int height)
 
 void Retro_FreeSurface(Retro_Surface *surface)
 {
+    // A surface made later at the same address starts with none of its pixels.
+    nk_retro_forget_frame(surface);
     if (surface->format) {
         if (surface->format->palette) {
             free(surface->format->palette->colors);

@@ -8,11 +8,13 @@ if(NOT KODI_BIN OR NOT EXISTS /usr/share/kodi/addons/game.libretro/addon.xml
   message(FATAL_ERROR "Kodi not found: install kodi, kodi-game-libretro and kodi-peripheral-joystick (scripts/bootstrap does)")
 endif()
 
-# The probe core in Kodi: its answers, the input it reads, its frames on the screen.
+# The probe core in Kodi: its answers, the input it reads, its frames on the
+# screen, and its report's verdicts, which must be the kept ones.
 include(${CMAKE_CURRENT_LIST_DIR}/frontend_probe.cmake)
 add_test(NAME kodi_probe
          COMMAND ${CMAKE_CURRENT_LIST_DIR}/kodi_probe.sh ${KODI_BIN} ${KELVANE_KODI_ADDON_DIR}
-                 ${KELVANE_FRONTEND_PROBE} $<TARGET_FILE:x_screen> ${CMAKE_CURRENT_BINARY_DIR}/kodi_probe)
+                 ${KELVANE_FRONTEND_PROBE} $<TARGET_FILE:x_screen> ${CMAKE_CURRENT_BINARY_DIR}/kodi_probe
+                 ${PROJECT_SOURCE_DIR}/docs/probe-reports/kodi-20.1.md)
 set_tests_properties(kodi_probe PROPERTIES TIMEOUT 180)
 
 # Kelvane itself in Kodi, behind a wrapper that picks its virtual mouse

@@ -3,12 +3,14 @@
 # game add-on (Kelvane's own add-on folder, with the probe as its library),
 # answers its prompts with the X keyboard and mouse, and checks from kodi.log
 # what Kodi answers to each command, what the core reads and the probe's
-# verdicts, and from the screen how Kodi shows the frames.
-# usage: kodi_probe.sh KODI_BIN ADDON_DIR PROBE_CORE X_SCREEN WORKDIR
+# verdicts, and from the screen how Kodi shows the frames. With KEPT, the
+# verdicts of the report the probe writes must be those of KEPT
+# (docs/probe-reports/).
+# usage: kodi_probe.sh KODI_BIN ADDON_DIR PROBE_CORE X_SCREEN WORKDIR [KEPT]
 set -Eeuo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-[ $# -eq 5 ] || { echo "usage: kodi_probe.sh KODI_BIN ADDON_DIR PROBE_CORE X_SCREEN WORKDIR" >&2; exit 2; }
-kodi_bin=$1 addon=$2 core=$3 x_screen=$4 work=$5
+[ $# -eq 5 ] || [ $# -eq 6 ] || { echo "usage: kodi_probe.sh KODI_BIN ADDON_DIR PROBE_CORE X_SCREEN WORKDIR [KEPT]" >&2; exit 2; }
+kodi_bin=$1 addon=$2 core=$3 x_screen=$4 work=$5 kept=${6:-}
 id=game.libretro.kelvane.probe
 # The probe's raw lines besides its verdicts.
 export KELVANE_PROBE_TRACE=1
@@ -161,3 +163,5 @@ awk '$1 == "[KELVANE" && $3 == "pacing" {
 
 [ "$failed" = 0 ] || fail "the probe's log ($work/probe.log) is not as measured"
 say "kodi answered and read input as measured"
+# Kodi's save directory is the add-on's own.
+[ -z "$kept" ] || check_probe_report "$kept" "$kodi_home/userdata/addon_data/$id/save/kelvane-probe-report.md"

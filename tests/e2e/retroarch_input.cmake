@@ -40,6 +40,14 @@ add_test(NAME retroarch_probe
          COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/retroarch_probe.sh ${KELVANE_FRONTEND_PROBE}
                  ${CMAKE_CURRENT_BINARY_DIR}/retroarch_probe)
 set_tests_properties(retroarch_probe PROPERTIES TIMEOUT 120)
+# Its whole sequence as a person runs it, the prompts answered with X input:
+# the report's verdicts must be the kept ones. Its pacing is measured, so it
+# counts as two jobs: the frontend and its X server each keep a CPU busy,
+# and one starved of its CPU misses frames.
+add_test(NAME retroarch_probe_report
+         COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/retroarch_probe.sh --report ${PROJECT_SOURCE_DIR}/docs/probe-reports/retroarch-1.14.md
+                 $<TARGET_FILE:x_screen> ${KELVANE_FRONTEND_PROBE} ${CMAKE_CURRENT_BINARY_DIR}/retroarch_probe_report)
+set_tests_properties(retroarch_probe_report PROPERTIES TIMEOUT 180 PROCESSORS 2)
 
 # Which thread of RetroArch calls the keyboard callback, and where the thread
 # that runs retro_run is at that moment, for its video and input drivers

@@ -4,16 +4,40 @@
 # log what RetroArch answers to each command, how often it calls
 # retro_set_environment, and what the core reads from the pointer, the mouse,
 # the joypad and the keyboard callback.
+# With --report, the probe runs as a person runs it instead (no raw trace):
+# its prompts answered through X, the verdicts of the report it writes into
+# the save directory must be those of KEPT (docs/probe-reports/).
 # usage: retroarch_probe.sh PROBE_CORE WORKDIR
+#        retroarch_probe.sh --report KEPT X_SCREEN PROBE_CORE WORKDIR
 set -Eeuo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-[ $# -eq 2 ] || { echo "usage: retroarch_probe.sh PROBE_CORE WORKDIR" >&2; exit 2; }
+kept=''
+if [ "${1:-}" = --report ] && [ $# -eq 5 ]; then kept=$(realpath "$2") x_screen=$3; shift 3; fi
+[ $# -eq 2 ] || { echo "usage: retroarch_probe.sh [--report KEPT X_SCREEN] PROBE_CORE WORKDIR" >&2; exit 2; }
 core=$1 work=$2
 # The probe's 800x600 frames in a window of the same size, beside which the
 # screen leaves room to park the pointer.
 video_driver=gl input_driver=x poll=1 video_scale=1
-export KELVANE_PROBE_TRACE=1
+# A person's RetroArch paces the frames (vsync or the audio); here its
+# exact rate does. It polls input late (poll mode 2, its default).
+if [ -n "$kept" ]; then
+    exact_rate=true poll=2
+else
+    export KELVANE_PROBE_TRACE=1
+fi
 source "$here/retroarch_session.sh"
+
+if [ -n "$kept" ]; then
+    start_xvfb
+    start_retroarch "$core"
+    # RetroArch's default keys for the joypad's Y and B: the answer holds a
+    # joypad button, which joypad-mask needs.
+    answer_probe "$wid" a z "$x_screen"
+    # The save directory is the work directory.
+    check_probe_report "$kept" "$work/kelvane-probe-report.md"
+    quit_retroarch
+    exit 0
+fi
 
 # The frame of the probe's last input line.
 last_frame() {
@@ -80,6 +104,7 @@ env 17 -> 1 updated=0
 env 37 -> 1 aspect=2.0
 env 37 -> 1 aspect=0
 env 32 -> 1
+set_controller_port_device port=0 device=1
 key frame=[0-9]+ down=1 code=100 char=100 mods=0 thread=run at=between
 key frame=[0-9]+ down=0 code=100 char=0 mods=0 thread=run at=between
 WANT
@@ -93,6 +118,7 @@ awk -v marks="$marks" '
     # come in frames 5 and 7, those of its sequence after a second or more.
     $1 == "env" && $2 == 18 { calls = calls " 18:" $4 }
     $1 == "env" && $2 == 32 { calls = calls " 32" }
+    $1 == "set_controller_port_device" { ++port_devices; if (frames) bad("set_controller_port_device after the first frame") }
     $1 == "in" {
         for (i = 2; i <= NF; ++i) { split($i, kv, "="); v[kv[1]] = kv[2] }
         f = v["frame"]; ++frames
@@ -116,6 +142,7 @@ awk -v marks="$marks" '
     END {
         if (calls !~ /^ 18:1 18:1 18:0 18:1 18:0 32 18:1 18:0 32( 18:1 18:0 32)*$/) { print "18 and 32 in this order:" calls; failed = 1 }
         if (motions != 1) { print "the motion came in " motions + 0 " frames, not 1"; failed = 1 }
+        if (port_devices != 1) { print "set_controller_port_device called " port_devices + 0 " times, not once"; failed = 1 }
         if (!pressed) { print "no frame read the button pressed"; failed = 1 }
         if (!held) { print "no frame read Y held"; failed = 1 }
         exit failed

@@ -3,8 +3,11 @@
 #
 # The sourcing script sets work (the work directory, made empty here),
 # video_driver, input_driver, poll (input_poll_type_behavior) and, if it
-# likes, threaded (video_threaded, false unless set) and hint (said when
-# RetroArch does not reach a status). Then:
+# likes, threaded (video_threaded, false unless set), exact_rate
+# (vrr_runloop_enable, "Sync to Exact Content Framerate": RetroArch paces
+# the frames at the core's rate itself, which under Xvfb without audio
+# nothing else does; false unless set) and hint (said when RetroArch does
+# not reach a status). Then:
 #   start_xvfb; start_retroarch CORE; ... ; quit_retroarch
 # start_retroarch leaves the RetroArch window in wid, the log in log.
 
@@ -19,19 +22,11 @@ screen_w=1600 screen_h=1200
 rm -rf "$work" && mkdir -p "$work/home" "$work/shots"
 log=$work/retroarch.log
 frontend=retroarch xvfb_pid='' frontend_pid='' hint=${hint:-} threaded=${threaded:-false}
+exact_rate=${exact_rate:-false}
 # A script that adds its own exit step calls cleanup from it.
 cleanup() { stop_session 40; }
 trap cleanup EXIT
 trap 'echo "FAIL: line $LINENO: $BASH_COMMAND exited with $?" >&2' ERR
-
-fail() {
-    say "FAIL: $*" >&2
-    if [ -f "$log" ]; then
-        echo "--- the end of $log:" >&2
-        tail -25 "$log" >&2
-    fi
-    exit 1
-}
 
 source "$(dirname "${BASH_SOURCE[0]}")/x_session.sh"
 
@@ -57,6 +52,7 @@ audio_enable = "false"
 menu_driver = "null"
 video_scale = "${video_scale:-2}"
 video_vsync = "false"
+vrr_runloop_enable = "$exact_rate"
 video_gpu_screenshot = "false"
 menu_enable_widgets = "false"
 video_font_enable = "false"

@@ -35,3 +35,11 @@ add_test(NAME retrogtk_probe_keyboard
                  ${KELVANE_FRONTEND_PROBE} ${CMAKE_CURRENT_SOURCE_DIR}/retrogtk_probe_keyboard.kvs
                  ${CMAKE_CURRENT_BINARY_DIR}/retrogtk_probe_keyboard)
 set_tests_properties(retrogtk_probe_keyboard PROPERTIES TIMEOUT 120)
+# Its whole sequence in a window of retro-gtk's core view under Xvfb, the
+# prompts answered with X input: the report's verdicts must be the kept ones.
+# Two jobs, as retroarch_probe_report: its pacing is measured.
+add_test(NAME retrogtk_probe_report
+         COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/retrogtk_probe.sh --report ${PROJECT_SOURCE_DIR}/docs/probe-reports/retrogtk-1.0.2.md
+                 $<TARGET_FILE:x_screen> $<TARGET_FILE:retrogtk_run> ${KELVANE_FRONTEND_PROBE}
+                 ${CMAKE_CURRENT_BINARY_DIR}/retrogtk_probe_report)
+set_tests_properties(retrogtk_probe_report PROPERTIES TIMEOUT 180 PROCESSORS 2)

@@ -4,8 +4,43 @@
 # reads from the joypad and the pointer (retrogtk_probe.kvs). With
 # --keyboard, under Xvfb, only which keys reach the keyboard callback
 # (retrogtk_probe_keyboard.kvs): keys need a GTK widget, hence a display.
+# With --report, under Xvfb, the probe runs as a person runs it instead (no
+# raw trace, retrogtk_run --live: a window of retro-gtk's core view, which
+# is the keyboard and every controller): its prompts answered through X,
+# the verdicts of the report it writes into the save directory must be
+# those of KEPT (docs/probe-reports/).
 # usage: retrogtk_probe.sh [--keyboard] RETROGTK_RUN PROBE_CORE SCRIPT WORKDIR
+#        retrogtk_probe.sh --report KEPT X_SCREEN RETROGTK_RUN PROBE_CORE WORKDIR
 set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+if [ "${1:-}" = --report ] && [ $# -eq 6 ]; then
+    kept=$(realpath "$2") x_screen=$3 runner=$4 core=$5 work=$6
+    screen_w=1280 screen_h=1024 frontend=retro-gtk log=$work/probe.log xvfb_pid='' frontend_pid=''
+    source "$here/x_session.sh"
+    trap 'stop_session 100' EXIT
+    rm -rf "$work" && mkdir -p "$work" && touch "$log"
+    start_x_server
+    # A private home for what GTK and Mesa keep there. GTK's accessibility
+    # bridge would want a D-Bus session. Mesa's software GL under the core
+    # view, and GTK, leave allocations at exit that a sanitized
+    # retrogtk_run would report as leaks.
+    mkdir -p "$work/home"
+    HOME=$work/home XDG_CONFIG_HOME=$work/home/.config XDG_CACHE_HOME=$work/home/.cache \
+        XDG_DATA_HOME=$work/home/.local/share NO_AT_BRIDGE=1 \
+        ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 \
+        "$runner" --live "$core" "$work" "$log" > "$work/runner.txt" 2>&1 &
+    frontend_pid=$!
+    wait_log '[KELVANE PROBE] no-game ' 60
+    wid=$(timeout 30 xdotool search --sync --onlyvisible --name retrogtk_run | head -1) || true
+    [ -n "$wid" ] || fail "no retrogtk_run window"
+    # retro-gtk's default keys for the joypad are hardware codes; the
+    # keyboard callback takes the answer as well: y or n.
+    answer_probe "$wid" y n "$x_screen"
+    check_probe_report "$kept" "$work/kelvane-probe-report.md"
+    # retrogtk_run ends by itself one frame after the done line.
+    wait_quit 30
+    exit 0
+fi
 keyboard=0
 if [ "${1:-}" = --keyboard ]; then keyboard=1; shift; fi
 [ $# -eq 4 ] || { echo "usage: retrogtk_probe.sh [--keyboard] RETROGTK_RUN PROBE_CORE SCRIPT WORKDIR" >&2; exit 2; }
@@ -47,7 +82,9 @@ if [ "$keyboard" = 1 ]; then
 fi
 
 # The answers: 28 (perf) and 35 (controller info) are not implemented; 17
-# says no variable changed. The frame keeps its own size under 37; only the
+# says no variable changed. The controller set on port 0 is announced with
+# retro_set_controller_port_device (in the live run, with only the default
+# controllers, it is not). The frame keeps its own size under 37; only the
 # aspect ratio is taken, and an aspect of 0 becomes 37's base 256 / 160.
 while IFS= read -r want; do
     grep -qxF -- "$want" probe.log || fail "retro-gtk's log lacks: $want"
@@ -63,6 +100,7 @@ env 17 -> 1 updated=0
 env 37 -> 1 aspect=2.0
 env 37 -> 1 aspect=0
 env 32 -> 1
+set_controller_port_device port=0 device=1
 frame 3 800x600 aspect=2.00000
 frame 4 800x600 aspect=1.60000
 frame 5 800x600 aspect=1.33333

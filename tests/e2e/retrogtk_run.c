@@ -16,8 +16,16 @@
 // when the controller emits state-changed, and retro-runner copies it from
 // there only inside the poll callback.
 //
+// With --live the core runs as a person plays it instead: at its own rate
+// (retro_core_run) in a window whose core view is the keyboard and every
+// controller, so X input drives it. The save directory is given. It ends
+// one frame after a log line that holds "[KELVANE PROBE] done " (the probe
+// writes its report file right after that line), or on SIGTERM.
+//
 // usage: retrogtk_run CORE SCRIPT LOG
+//        retrogtk_run --live CORE SAVE_DIR LOG
 #define RETRO_GTK_USE_UNSTABLE_API
+#include <glib-unix.h>
 #include <retro-gtk.h>
 
 #include <stdio.h>
@@ -25,8 +33,9 @@
 #include <string.h>
 #include <unistd.h>
 
-// A boot that fails inside retro-runner never returns: a whole run gets this long.
-enum { RUN_TIMEOUT_SECONDS = 60 };
+// A boot that fails inside retro-runner never returns: a whole run gets this
+// long; a live one, where a person has up to three prompts of 20 s, longer.
+enum { RUN_TIMEOUT_SECONDS = 60, LIVE_TIMEOUT_SECONDS = 180 };
 
 // One controller for port 0 that is a pointer and a joypad at once.
 typedef struct {
@@ -103,6 +112,9 @@ typedef struct {
     GdkPixbuf *last_frame;  // a copy of the last one
     gboolean crashed;
     GtkWidget *keyboard, *other;  // made at the first key
+    gboolean live;
+    gboolean done_logged;  // live: the probe's done line came; quit at the next frame
+    GMainLoop *loop;       // live
 } Run;
 
 // The aspect ratio comes with the frame; the core's frame rate does not: it
@@ -113,6 +125,11 @@ static void on_video_output(RetroCore *core, RetroPixdata *pixdata, Run *run)
     (void)core;
     ++run->frames;
     g_clear_object(&run->last_frame);
+    if (run->live) {
+        if (run->done_logged)
+            g_main_loop_quit(run->loop);
+        return;
+    }
     run->last_frame = retro_pixdata_to_pixbuf(pixdata);
     fprintf(run->log, "frame %u %dx%d aspect=%.5f\n", run->frames, retro_pixdata_get_width(pixdata),
             retro_pixdata_get_height(pixdata), retro_pixdata_get_aspect_ratio(pixdata));
@@ -123,6 +140,7 @@ static void on_log(RetroCore *core, const gchar *domain, GLogLevelFlags level, c
 {
     (void)core, (void)domain, (void)level;
     fprintf(run->log, "%s%s", message, g_str_has_suffix(message, "\n") ? "" : "\n");
+    run->done_logged |= strstr(message, "[KELVANE PROBE] done ") != NULL;
 }
 
 static void on_crashed(RetroCore *core, const gchar *message, Run *run)
@@ -136,9 +154,9 @@ static void on_crashed(RetroCore *core, const gchar *message, Run *run)
 // D-Bus call when retro-runner dies.
 static gpointer timeout_thread(gpointer data)
 {
-    (void)data;
-    g_usleep((gulong)RUN_TIMEOUT_SECONDS * G_USEC_PER_SEC);
-    fprintf(stderr, "retrogtk_run: no result after %d s\n", RUN_TIMEOUT_SECONDS);
+    const int seconds = GPOINTER_TO_INT(data);
+    g_usleep((gulong)seconds * G_USEC_PER_SEC);
+    fprintf(stderr, "retrogtk_run: no result after %d s\n", seconds);
     _exit(1);
     return NULL;
 }
@@ -273,11 +291,55 @@ static int run_script(RetroCore *core, TestController *pad, Run *run, const char
     return status;
 }
 
+static gboolean on_sigterm(gpointer data)
+{
+    g_main_loop_quit(((Run *)data)->loop);
+    return G_SOURCE_REMOVE;
+}
+
+// The window a person would play in: the core view at the core's frame
+// size, the keyboard, the joypad (retro-gtk's default keys), the mouse and
+// the pointer all from it.
+static void run_live(RetroCore *core, Run *run)
+{
+    GtkWidget *window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    RetroCoreView *view = retro_core_view_new();
+    g_autoptr(RetroKeyJoypadMapping) mapping = retro_key_joypad_mapping_new_default();
+    retro_core_view_set_key_joypad_mapping(view, mapping);
+    retro_core_view_set_core(view, core);
+    retro_core_view_set_as_default_controller(view, core);
+    retro_core_set_keyboard(core, GTK_WIDGET(view));
+    gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
+    gtk_window_set_default_size(GTK_WINDOW(window), 800, 600);
+    gtk_widget_show_all(window);
+    gtk_widget_grab_focus(GTK_WIDGET(view));
+
+    run->loop = g_main_loop_new(NULL, FALSE);
+    g_unix_signal_add(SIGTERM, on_sigterm, run);
+    retro_core_run(core);
+    g_main_loop_run(run->loop);
+    retro_core_stop(core);
+    retro_core_set_keyboard(core, NULL);
+    retro_core_view_set_core(view, NULL);
+    gtk_widget_destroy(window);
+    g_main_loop_unref(run->loop);
+}
+
 int main(int argc, char **argv)
 {
+    Run run = {0};
+    run.live = argc == 5 && strcmp(argv[1], "--live") == 0;
+    if (run.live) {
+        ++argv;
+        --argc;
+    }
     if (argc != 4) {
-        fprintf(stderr, "usage: retrogtk_run CORE SCRIPT LOG\n");
+        fprintf(stderr, "usage: retrogtk_run CORE SCRIPT LOG\n       retrogtk_run --live CORE SAVE_DIR LOG\n");
         return 2;
+    }
+    if (run.live && !gtk_init_check(NULL, NULL)) {
+        fprintf(stderr, "retrogtk_run: --live needs a display\n");
+        return 1;
     }
     // retro-runner crashes on a missing file, and only after D-Bus's 25 s.
     if (!g_file_test(argv[1], G_FILE_TEST_IS_REGULAR)) {
@@ -287,9 +349,9 @@ int main(int argc, char **argv)
     // retro-gtk starts retro-runner with the application name among its
     // arguments; without one the runner aborts and the boot never returns.
     g_set_application_name("retrogtk_run");
-    g_thread_unref(g_thread_new("timeout", timeout_thread, NULL));
+    g_thread_unref(g_thread_new("timeout", timeout_thread,
+                                GINT_TO_POINTER(run.live ? LIVE_TIMEOUT_SECONDS : RUN_TIMEOUT_SECONDS)));
 
-    Run run = {0};
     run.log = fopen(argv[3], "w");
     if (!run.log) {
         perror(argv[3]);
@@ -302,7 +364,10 @@ int main(int argc, char **argv)
     g_signal_connect(core, "video-output", G_CALLBACK(on_video_output), &run);
     g_signal_connect(core, "log", G_CALLBACK(on_log), &run);
     g_signal_connect(core, "crashed", G_CALLBACK(on_crashed), &run);
-    retro_core_set_controller(core, 0, RETRO_CONTROLLER(pad));
+    if (run.live)
+        retro_core_set_save_directory(core, argv[2]);
+    else
+        retro_core_set_controller(core, 0, RETRO_CONTROLLER(pad));
 
     g_autoptr(GError) error = NULL;
     retro_core_boot(core, &error);
@@ -310,7 +375,11 @@ int main(int argc, char **argv)
         fprintf(stderr, "retrogtk_run: boot failed: %s\n", error ? error->message : "retro-runner crashed");
         return 1;
     }
-    int status = run_script(core, pad, &run, argv[2]);
+    int status = 0;
+    if (run.live)
+        run_live(core, &run);
+    else
+        status = run_script(core, pad, &run, argv[2]);
     fclose(run.log);
     g_clear_object(&run.last_frame);
     if (run.keyboard)

@@ -20,8 +20,9 @@
 #pragma once
 
 #include <cstdint>
-#include <cstring>
 #include <vector>
+
+#include "script_bytes.h"
 
 namespace host_script {
 
@@ -59,22 +60,7 @@ inline constexpr uint16_t KEYS[32] = {8,   9,   13,  27,  32,  46,  48,  49,  50
                                       275, 276, 278, 279, 303, 304, 306, 307, 323, 0};
 
 // Writes scripts; make_seeds.cpp builds the seed corpus with it.
-struct Writer {
-    std::vector<uint8_t> bytes;
-
-    void u8(unsigned v) { bytes.push_back(static_cast<uint8_t>(v)); }
-    void u16(unsigned v)
-    {
-        u8(v & 0xFF);
-        u8((v >> 8) & 0xFF);
-    }
-    void i64(int64_t v)
-    {
-        uint64_t u;
-        memcpy(&u, &v, sizeof u);
-        for (int i = 0; i < 8; ++i)
-            u8(static_cast<unsigned>(u >> (8 * i)) & 0xFF);
-    }
+struct Writer : script_bytes::Writer {
     void op(Op o) { u8(o); }
     void answer(int16_t v)
     {

@@ -1,11 +1,15 @@
-// Writes the fuzz target's seed corpus: one script per kind of session a
-// host can have with the core, so the fuzzer starts from inputs that reach
-// every part of the window. Usage: kelvane_fuzz_seeds DIR. The checked-in
-// corpus is this program's output; a test keeps the two the same.
+// Writes the fuzz targets' seed corpora: for the host target one script per
+// kind of session a host can have with the core, for the GUI target one per
+// kind of thing a person does at the window, so the fuzzers start from
+// inputs that reach every part of it. Usage: kelvane_fuzz_seeds HOST_DIR
+// GUI_DIR. The checked-in corpora are this program's output; a test keeps
+// them the same.
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "core/retro_abi.h"
+#include "gui_script.h"
 #include "host_script.h"
 
 using namespace host_script;
@@ -262,12 +266,164 @@ Seed keyboard()
     return s;
 }
 
+
+// ---- The GUI target's seeds
+
+namespace gs = gui_script;
+
+constexpr unsigned prop(unsigned property, unsigned part) { return gs::TARGET_PROPERTY + property * 4 + part; }
+enum { P_WIDTH, P_HEIGHT, P_PAR, P_DAR, P_FPS, P_RATE };
+enum { DEC, INC, LABEL, VALUE };
+
+gs::Writer gui_sections()
+{
+    gs::Writer s;
+    for (unsigned tab = 0; tab < 4; ++tab) {
+        s.click(gs::TARGET_TAB + tab);
+        s.click(gs::TARGET_TAB + tab, 0x80 | 0x7F);
+    }
+    // A control inside a collapsed tab opens it first.
+    s.click(gs::TARGET_TAB + 1);
+    s.click(prop(P_WIDTH, INC));
+    s.hover(gs::TARGET_RESET);
+    s.click(gs::TARGET_OUTSIDE);
+    return s;
+}
+
+gs::Writer gui_modes()
+{
+    gs::Writer s;
+    s.click(gs::TARGET_COMBO);
+    s.click(gs::TARGET_OUTSIDE);  // closes the list unpicked
+    s.mode(1);
+    s.click(prop(P_WIDTH, INC), 0, gs::BUTTON_JOYPAD_L);
+    s.drag(prop(P_FPS, LABEL), 20, 0, 4, 0, gs::BUTTON_JOYPAD_Y);
+    s.raw(0, 0, 5, -3, 1 << 5);
+    s.raw(0, 0, -7, 2, 1 << 6 | 1 << 7);
+    s.raw(0, 0, 0, 0, 0);
+    s.hold(gs::HOLD_ANALOG + gs::HOLD_COUNT * 4, 0x00);  // port 0's left stick full right
+    s.wait(3);
+    s.hold(gs::HOLD_ANALOG + gs::HOLD_COUNT * 4, 0x00);
+    s.mode(2);
+    s.click(prop(P_HEIGHT, DEC));
+    s.click(prop(P_HEIGHT, INC), 0, gs::BUTTON_RIGHT);
+    s.drag(prop(P_RATE, LABEL), -30, 0, 3);
+    s.raw(100, 100, 0, 0, 1 << 3);
+    s.wait(2, 150);
+    s.raw(100, 100, 0, 0, 0);
+    s.mode(0);
+    s.click(prop(P_PAR, INC));
+    return s;
+}
+
+gs::Writer gui_edit_sizes()
+{
+    gs::Writer s;
+    s.edit(P_WIDTH, {gs::S_SELECT_ALL, 1, 0, 2, 4, gs::S_RETURN});
+    s.edit(P_HEIGHT, {gs::S_END, gs::S_BACKSPACE, gs::S_BACKSPACE, gs::S_BACKSPACE, 2, 5, 6, gs::S_TAB});
+    s.edit(P_HEIGHT, {gs::S_HOME, gs::S_DELETE, gs::S_DELETE, 7, gs::S_KP_ENTER});
+    s.edit(P_HEIGHT, {gs::S_MINUS, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, gs::S_RETURN});
+    s.edit(P_WIDTH, {gs::S_SELECT_ALL, gs::S_BACKSPACE, gs::S_LEFT, gs::S_HOME, gs::S_ESCAPE});
+    s.edit(P_WIDTH, {gs::S_SELECT_ALL, 6, 4, 0, gs::S_RETURN});
+    return s;
+}
+
+gs::Writer gui_edit_aspect()
+{
+    gs::Writer s;
+    s.click(gs::TARGET_DAR_OPTION);
+    s.edit(P_DAR, {gs::S_SELECT_ALL, 2, gs::S_PERIOD, 5, gs::S_RETURN});
+    s.click(gs::TARGET_RESET);
+    s.click(gs::TARGET_PAR_OPTION);
+    s.edit(P_PAR, {gs::S_SELECT_ALL, gs::S_COPY, gs::S_CUT, gs::S_PASTE, gs::S_UNDO, gs::S_REDO, 0, gs::S_PERIOD, 0, 0,
+                   1, gs::S_RETURN});
+    s.edit(P_PAR, {gs::S_END, gs::S_E, gs::S_MINUS, 3, gs::S_WORD_LEFT, gs::S_TEXT_END, gs::S_RETURN});
+    s.click(gs::TARGET_DAR_OPTION);
+    s.drag(prop(P_DAR, LABEL), 50, 0, 5, 1);
+    s.click(prop(P_DAR, DEC));
+    return s;
+}
+
+gs::Writer gui_edit_timing()
+{
+    gs::Writer s;
+    s.edit(P_FPS, {gs::S_SELECT_ALL, gs::S_MINUS, 5, gs::S_RETURN});
+    s.edit(P_RATE, {gs::S_SELECT_ALL, 9, 6, 0, 0, 0, gs::S_KP_ENTER});
+    s.edit(P_FPS, {gs::S_UP, gs::S_DOWN, gs::S_LEFT, gs::S_RIGHT, gs::S_PERIOD, 5, gs::S_RETURN});
+    s.edit(P_RATE, {gs::S_SELECT_ALL, gs::S_BACKSPACE, gs::S_HOME, gs::S_RETURN});
+    // Keys with no field to take them, Shift held.
+    s.keys({gs::S_LEFT | gs::STROKE_SHIFT, gs::S_RIGHT | gs::STROKE_SHIFT, 3});
+    return s;
+}
+
+gs::Writer gui_arrows()
+{
+    gs::Writer s;
+    // The width last: at its minimum the arrows are off the frame.
+    for (unsigned p : {P_HEIGHT, P_PAR, P_FPS, P_RATE, P_WIDTH}) {
+        s.click(prop(p, INC));
+        s.click(prop(p, DEC), 0x80 | 0x40 | 0x03);
+        s.drag(prop(p, LABEL), 100, 0, 8, 2);
+        s.drag(prop(p, LABEL), -100, 0, 2, 3);
+    }
+    return s;
+}
+
+gs::Writer gui_input_state()
+{
+    gs::Writer s;
+    s.click(gs::TARGET_TAB + 3);
+    s.hold(gs::HOLD_JOYPAD + gs::HOLD_COUNT * 1, 4);  // port 1's UP
+    s.hold(gs::HOLD_KEY, 'q');
+    s.hold(gs::HOLD_MOUSE, 7);  // button 4
+    s.hold(gs::HOLD_LIGHTGUN, 2);
+    s.hold(gs::HOLD_POINTER, 4);
+    s.hold(gs::HOLD_ANALOG + gs::HOLD_COUNT * 8 + gs::HOLD_COUNT * 3, 0x21);  // port 3's buttons
+    s.wait(2);
+    s.click(gs::TARGET_CLEAR);
+    s.hold(gs::HOLD_NONE, 0);
+    s.wait(1);
+    // The press is an input not seen since the Clear: its row pushes the
+    // button 14 pixels down under the pointer, so it is aimed low.
+    s.click(gs::TARGET_CLEAR, 0x80 | 8 << 3 | 7);
+    s.wheel(-3);
+    s.wheel(2);
+    s.drag(gs::TARGET_SCROLLBAR, 0, 60, 3);
+    s.click(gs::TARGET_SCROLLBAR, 250);
+    return s;
+}
+
+gs::Writer gui_small_window()
+{
+    gs::Writer s;
+    // At 256 x 256 the timing rows are below the window: reaching them
+    // wheels it.
+    s.edit(P_HEIGHT, {gs::S_SELECT_ALL, 2, 5, 6, gs::S_RETURN});
+    s.edit(P_WIDTH, {gs::S_SELECT_ALL, 2, 5, 6, gs::S_RETURN});
+    s.click(prop(P_RATE, INC));
+    s.click(gs::TARGET_TAB + 3);
+    s.hold(gs::HOLD_JOYPAD, 0);
+    s.click(gs::TARGET_CLEAR);
+    s.click(gs::TARGET_COMBO);
+    s.click(gs::TARGET_MODE_ITEM + 2);
+    s.click(prop(P_FPS, DEC));
+    s.drag(prop(P_HEIGHT, LABEL), 127, 0, 2, 1);
+    return s;
+}
+
 }  // namespace
+
+bool write_file(const std::string &path, const std::vector<uint8_t> &bytes)
+{
+    FILE *f = fopen(path.c_str(), "wb");
+    const bool ok = f && fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    return (f ? fclose(f) == 0 : false) && ok;
+}
 
 int main(int argc, char **argv)
 {
-    if (argc != 2) {
-        fprintf(stderr, "usage: %s DIR\n", argv[0]);
+    if (argc != 3) {
+        fprintf(stderr, "usage: %s HOST_DIR GUI_DIR\n", argv[0]);
         return 2;
     }
     const struct {
@@ -278,10 +434,24 @@ int main(int argc, char **argv)
         {"virtual_mouse", virtual_mouse()}, {"touchpad", touchpad()}, {"sizes", sizes()},
         {"arrows", arrows()}, {"aspect", aspect()}, {"keyboard", keyboard()},
     };
+    const struct {
+        const char *name;
+        gs::Writer script;
+    } gui_seeds[] = {
+        {"sections", gui_sections()}, {"modes", gui_modes()}, {"edit_sizes", gui_edit_sizes()},
+        {"edit_aspect", gui_edit_aspect()}, {"edit_timing", gui_edit_timing()}, {"arrows", gui_arrows()},
+        {"input_state", gui_input_state()}, {"small_window", gui_small_window()},
+    };
     for (const auto &s : seeds) {
         const std::string path = std::string(argv[1]) + "/" + s.name;
-        FILE *f = fopen(path.c_str(), "wb");
-        if (!f || fwrite(s.seed.bytes.data(), 1, s.seed.bytes.size(), f) != s.seed.bytes.size() || fclose(f) != 0) {
+        if (!write_file(path, s.seed.bytes)) {
+            fprintf(stderr, "%s: cannot write %s\n", argv[0], path.c_str());
+            return 1;
+        }
+    }
+    for (const auto &s : gui_seeds) {
+        const std::string path = std::string(argv[2]) + "/" + s.name;
+        if (!write_file(path, s.script.bytes)) {
             fprintf(stderr, "%s: cannot write %s\n", argv[0], path.c_str());
             return 1;
         }

@@ -11,7 +11,11 @@
 #   - every script saves exactly one frame, NAME.png, which the guide shows
 #     as images/NAME.png, and every image the guide shows exists;
 #   - every test that a row of "Measured in real frontends" names in its last
-#     cell is a test of tests/ (a name with * stands for several).
+#     cell is a test of tests/ (a name with * stands for several);
+#   - the table of Kelvane Probe's reports, whose header links each kept
+#     report (probe-reports/NAME.md), has in each report's column that
+#     report's verdicts, check by check (a cell's first word), and every kept
+#     report has its column.
 #
 # usage: check_guide.sh GUIDE.md   (scripts/ and images/ lie beside it)
 set -uo pipefail
@@ -155,5 +159,29 @@ while IFS= read -r row; do
         [ $found = 1 ] || problem "the table names the test $name, which tests/ does not define"
     done
 done <<<"$rows"
+
+source "$docs/../tests/e2e/probe_report.sh"
+table=$(awk '/^\| check \| \[[^]]*\]\(probe-reports\// { inside = 1 } inside && !/^\|/ { exit } inside' "$guide")
+[ -n "$table" ] || problem "the guide has no table of the probe's reports (| check | [NAME](probe-reports/NAME.md) | ...)"
+column=2
+for report in $(head -1 <<<"$table" | grep -oE '\]\(probe-reports/[A-Za-z0-9._-]+\.md\)' | sed 's/^](//; s/)$//'); do
+    column=$((column + 1))
+    if [ ! -f "$docs/$report" ]; then
+        problem "the probe's reports table links $report, which does not exist"
+        continue
+    fi
+    shown=$(tail -n +3 <<<"$table" | awk -F '|' -v c="$column" '{
+        id = $2; gsub(/[ `]/, "", id)
+        v = $c; gsub(/\*/, "", v); sub(/^ */, "", v); match(v, /^[a-z-]+/)
+        print id, substr(v, 1, RLENGTH)
+    }')
+    [ "$shown" = "$(probe_verdicts "$docs/$report")" ] ||
+        problem "the probe's reports table shows other verdicts than $report (< the table, > the report):$(printf '\n'; diff <(echo "$shown") <(probe_verdicts "$docs/$report") | grep '^[<>]')"
+done
+for report in "$docs"/probe-reports/*.md; do
+    [ -e "$report" ] || continue
+    grep -qF "](probe-reports/$(basename "$report"))" <<<"$(head -1 <<<"$table")" ||
+        problem "the probe's reports table has no column for probe-reports/$(basename "$report")"
+done
 
 exit $failed

@@ -42,22 +42,6 @@ PortInput calm(const PortInput &held)
     return p;
 }
 
-// The host pointer coordinate that the core's absolute mode turns into pixel
-// `target` on an axis of `size` pixels.
-int16_t absolute_pointer_for(int target, unsigned size)
-{
-    auto pixel = [size](int p) {
-        return (size * static_cast<uint32_t>(p + 32767) + (size / 2 - 1)) / 65534u;
-    };
-    int p = static_cast<int>((int64_t(target) * 65534 - int64_t(size / 2 - 1)) / int64_t(size)) - 32767;
-    p = clamp(p, -32767, 32767);
-    while (p < 32767 && pixel(p) < static_cast<uint32_t>(target))
-        ++p;
-    while (p > -32767 && pixel(p) > static_cast<uint32_t>(target))
-        --p;
-    return static_cast<int16_t>(p);
-}
-
 Step make(StepKind kind, int frames = 1)
 {
     Step s{};
@@ -382,8 +366,8 @@ Outcome aim(Person *p, const View &v, const Step &s, FrameInput &out)
             if (!on_window && v.mode == 2)
                 return GESTURE_MISSED;
             if (!on_window && v.mode == 0) {
-                p->held.pointer_x = absolute_pointer_for(40, v.width);
-                p->held.pointer_y = absolute_pointer_for(static_cast<int>(v.height) / 2, v.height);
+                p->held.pointer_x = window_map_pointer_for(40, v.width);
+                p->held.pointer_y = window_map_pointer_for(static_cast<int>(v.height) / 2, v.height);
             } else if (!on_window) {
                 out.port.mouse_x = static_cast<int16_t>(40 - v.x);
                 out.port.mouse_y = static_cast<int16_t>(static_cast<int>(v.height) / 2 - v.y);
@@ -406,8 +390,8 @@ Outcome aim(Person *p, const View &v, const Step &s, FrameInput &out)
         return GESTURE_MISSED;
     switch (v.mode) {
     case 0:
-        p->held.pointer_x = absolute_pointer_for(tx, v.width);
-        p->held.pointer_y = absolute_pointer_for(ty, v.height);
+        p->held.pointer_x = window_map_pointer_for(tx, v.width);
+        p->held.pointer_y = window_map_pointer_for(ty, v.height);
         return FRAME_USED;
     case 1:
         out.port.mouse_x = static_cast<int16_t>(tx - v.x);

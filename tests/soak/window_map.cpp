@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/state.h"
+#include "gui/input_display.h"
 #include "gui/settings.h"
 #include "input/pointer.h"
 
@@ -81,9 +82,20 @@ std::vector<std::pair<nk_hash, nk_uint>> table_entries()
     return out;
 }
 
+// Rows the input display shows: one per input seen (bits 0 to 767).
+unsigned seen_rows()
+{
+    unsigned n = 0;
+    for (unsigned bit = 0; bit < 768; ++bit)
+        n += input_display_seen(bit);
+    return n;
+}
+
 struct Learner {
     std::string *error;
     bool ok = true;
+    Snapshot first;  // the window after a tab's first click
+    unsigned first_rows = 0;
 
     bool fail(const std::string &why)
     {
@@ -139,7 +151,9 @@ struct Learner {
     void tab(WindowMap *map, int tab, const char *below)
     {
         const auto before = table_entries();
-        const Snapshot collapsed = click(map->tab[tab].x, map->tab[tab].y);
+        first = click(map->tab[tab].x, map->tab[tab].y);
+        first_rows = seen_rows();
+        const Snapshot &collapsed = first;
         const auto after = table_entries();
         int flipped = 0;
         for (const auto &b : before)
@@ -165,7 +179,7 @@ struct Learner {
 
 bool window_map_learn(WindowMap *map, std::string *error)
 {
-    Learner l{error};
+    Learner l{error, true, Snapshot{}, 0};
     *map = WindowMap{};
     av_info loaded;
     memcpy(&loaded, &av, sizeof av);
@@ -208,7 +222,14 @@ bool window_map_learn(WindowMap *map, std::string *error)
     l.tab(map, TAB_INPUT, "Video");
     l.tab(map, TAB_VIDEO, "Timing");
     l.tab(map, TAB_TIMING, "Full Input State");
+    // Collapsed at load, so its first click shows its content; the rows of
+    // inputs the host reports may push Clear out of view.
     l.tab(map, TAB_INPUT_STATE, nullptr);
+    map->has_clear = find(l.first, "Clear") != nullptr;
+    if (map->has_clear) {
+        map->clear = l.text_spot(l.first, "Clear", 0, TAB_INPUT_STATE, true);
+        map->clear_rows = l.first_rows;
+    }
     if (!l.ok)
         return false;
 
@@ -218,6 +239,15 @@ bool window_map_learn(WindowMap *map, std::string *error)
         if (!window_map_tab_expanded(*map, &retro.ctx, t))
             return l.fail("a tab stayed collapsed");
     return true;
+}
+
+Spot window_map_clear(const WindowMap &map, struct nk_context *ctx)
+{
+    // With no rows the display's row layout still takes one empty row.
+    auto height = [ctx](unsigned rows) { return static_cast<float>(rows ? rows : 1) * (10.0f + ctx->style.window.spacing.y); };
+    Spot s = map.clear;
+    s.y += height(seen_rows()) - height(map.clear_rows);
+    return s;
 }
 
 bool window_map_tab_expanded(const WindowMap &map, struct nk_context *ctx, int tab)
@@ -257,8 +287,22 @@ Located window_map_locate(const WindowMap &map, struct nk_context *ctx, const Sp
     const struct nk_rect b = win->bounds;
     const float margin = 8.0f;
     const bool x_ok = x >= b.x + margin && x <= b.x + b.w - 2.0f * margin && x >= 0.0f && x <= float(width) - 10.0f;
-    const float top = b.y + margin, bottom = b.y + b.h - margin;
+    // The window keeps a scrollbar's height free at its bottom, outside the
+    // content's clip.
+    const float top = b.y + margin, bottom = b.y + b.h - ctx->style.window.scrollbar_size.y - margin;
     const bool y_ok = y >= top && y <= bottom && y >= 0.0f && y <= float(height) - 1.0f;
     const int scroll = !x_ok || y_ok ? 0 : y < top ? -1 : 1;
     return {x_ok && y_ok, int(x), int(y), scroll, false};
+}
+
+int16_t window_map_pointer_for(int target, unsigned size)
+{
+    auto pixel = [size](int p) { return (size * static_cast<uint32_t>(p + 32767) + (size / 2 - 1)) / 65534u; };
+    int p = static_cast<int>((int64_t(target) * 65534 - int64_t(size / 2 - 1)) / int64_t(size)) - 32767;
+    p = p < -32767 ? -32767 : p > 32767 ? 32767 : p;
+    while (p < 32767 && pixel(p) < static_cast<uint32_t>(target))
+        ++p;
+    while (p > -32767 && pixel(p) > static_cast<uint32_t>(target))
+        --p;
+    return static_cast<int16_t>(p);
 }

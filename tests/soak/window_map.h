@@ -4,6 +4,7 @@
 // from the GUI context between frames (the command list is gone by then).
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "gui/nk.h"
@@ -26,6 +27,9 @@ struct WindowMap {
     Spot mode_item[3];  // the combo's list entries while it is open
     Spot property[PROP_COUNT][PART_COUNT];
     Spot par_option, dar_option, reset;
+    bool has_clear;        // whether Clear was in view as the map was learned
+    Spot clear;            // the input display's Clear, below clear_rows rows
+    unsigned clear_rows;
     float content_height[TAB_COUNT];  // what collapsing each tab takes away
     nk_hash tab_key[TAB_COUNT];       // the window table entries of the tabs' states
 };
@@ -36,6 +40,10 @@ struct WindowMap {
 // afterwards for a fresh GUI context. False with a reason if a widget is
 // missing.
 bool window_map_learn(WindowMap *map, std::string *error);
+
+// The Clear button as it is now: the input rows above it are those of every
+// input seen since the last Clear, each 10 pixels and the window's spacing.
+Spot window_map_clear(const WindowMap &map, struct nk_context *ctx);
 
 bool window_map_tab_expanded(const WindowMap &map, struct nk_context *ctx, int tab);
 // Whether the wheel would scroll the window with the pointer at (x, y).
@@ -54,3 +62,7 @@ struct Located {
 };
 Located window_map_locate(const WindowMap &map, struct nk_context *ctx, const Spot &spot, unsigned width,
                           unsigned height);
+
+// The host pointer coordinate (-32767..32767 across the screen) that the
+// core's absolute mode turns into pixel `target` on an axis of `size` pixels.
+int16_t window_map_pointer_for(int target, unsigned size);

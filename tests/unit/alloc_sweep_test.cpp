@@ -19,6 +19,7 @@
 #include "gui/context.h"
 #include "gui/settings.h"
 #include "input/pointer.h"
+#include "render/band_plan.h"
 #include "render/shapes.h"
 #include "render/surface.h"
 
@@ -339,10 +340,11 @@ TEST_F(AllocSweep, ChangeStepWithResize)
     }
 }
 
-// A steady frame of the default window, whose buttons, properties and tab
-// arrows are rounded boxes and filled triangles: the pies' vertices and the
-// polygon buffer (grown again from empty) fail in turn. The frame is still
-// handed over, and the next one is whole again.
+// A steady frame of the default window drawn whole, whose buttons,
+// properties and tab arrows are rounded boxes and filled triangles: the
+// pies' vertices and the polygon buffer (grown again from empty) fail in
+// turn. The frame is still handed over, and the next one, which the same
+// commands would leave to the frame before, is whole again.
 TEST_F(AllocSweep, DrawingFrame)
 {
     ASSERT_TRUE(retro_load_game(nullptr));
@@ -358,6 +360,7 @@ TEST_F(AllocSweep, DrawingFrame)
         h.clear_records();
         bool fired;
         {
+            nk_retro_forget_frame(retro.surface);
             alloc_hook::FailNth fail(n);
             retro_run();
             fired = alloc_hook::fired();

@@ -9,6 +9,7 @@
 #include <functional>
 #include <random>
 #include <string>
+#include <utility>
 
 #include "alloc_hook.h"
 #include "core/retro_api.h"
@@ -17,6 +18,7 @@
 #include "gui/nk.h"
 #include "gui/settings.h"
 #include "input/pointer.h"
+#include "render/shortcuts.h"
 #include "render/surface.h"
 
 namespace {
@@ -239,6 +241,7 @@ struct FrameInvariants : testing::Test {
     }
     void TearDown() override
     {
+        gfx::shortcuts = gfx::Shortcuts{};
         restore_window();
         retro_deinit();
     }
@@ -266,10 +269,11 @@ void flatten_style(struct nk_style &s)
     s.selectable.rounding = 0;
 }
 
-// Steady frames, nothing changing: the only allocations are the vertex
-// arrays of the rounded boxes' pies, the same number every frame and none
-// once nothing is rounded. So the surface, the polygon buffer and Nuklear's
-// buffers are all made before, not per frame.
+// Steady frames, nothing changing: they allocate nothing, since nothing in
+// them is drawn again. Drawn whole every frame, the only allocations are the
+// vertex arrays of the rounded boxes' pies, the same number every frame and
+// none once nothing is rounded. So the surface, the polygon buffer, the
+// kept commands and Nuklear's buffers are all made before, not per frame.
 TEST_F(FrameInvariants, SteadyFramesAllocateOnlyPieVertices)
 {
     struct Case {
@@ -304,8 +308,10 @@ TEST_F(FrameInvariants, SteadyFramesAllocateOnlyPieVertices)
          }},
     };
     for (const Case &c : cases) {
-        for (bool flat : {false, true}) {
-            SCOPED_TRACE(testing::Message() << c.name << (flat ? ", no rounded corners" : ""));
+        for (const auto &[flat, whole] : {std::pair{false, false}, {false, true}, {true, true}}) {
+            SCOPED_TRACE(testing::Message() << c.name << (flat ? ", no rounded corners" : "")
+                                            << (whole ? ", drawn whole" : ""));
+            gfx::shortcuts.damage_rows = whole ? 0 : gfx::Shortcuts{}.damage_rows;
             restore_window();
             if (flat)
                 flatten_style(retro.ctx.style);
@@ -325,7 +331,7 @@ TEST_F(FrameInvariants, SteadyFramesAllocateOnlyPieVertices)
                     per_frame = n;
                 ASSERT_EQ(n, per_frame) << "frame " << i;
             }
-            if (flat)
+            if (flat || !whole)
                 EXPECT_EQ(per_frame, 0);
             else
                 EXPECT_GT(per_frame, 0);

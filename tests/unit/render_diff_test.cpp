@@ -2,18 +2,24 @@
 // stores, the fused clear, glyph patterns, cached pie spans and arc points,
 // the frame drawn in bands of rows) and with the plain primitives (portable
 // stores, a boxColor clear, one walk of every command, glyphs bit by bit,
-// pies and arcs worked out per call). Every pixel must agree.
+// pies and arcs worked out per call). Every pixel must agree. Sequences of
+// frames, one small change apart, are drawn with damage (only the rows that
+// changed drawn again) and whole.
 // make test runs a fixed seed; make soak runs many more lists with
 // KELVANE_RENDER_DIFF_CASES and KELVANE_RENDER_DIFF_SEED.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "input/cursor.h"
+#include "render/band_plan.h"
 #include "render/font.h"
 #include "render/nk_render.h"
 #include "render/primitives.h"
@@ -51,8 +57,11 @@ struct RandomList {
     Retro_Font font{};
     nk_context ctx{};
     int w, h;
+    bool bands_only;
 
-    RandomList(Random &rnd, int width, int height) : w(width), h(height)
+    // Without the outlines that keep a frame in one pass when `bands_only`.
+    RandomList(Random &rnd, int width, int height, bool bands_only = false)
+        : w(width), h(height), bands_only(bands_only)
     {
         init_test_font(&font);
         nk_init_default(&ctx, &font.user_font);
@@ -116,7 +125,7 @@ struct RandomList {
             break;
         case 7: {
             const float t = float(rnd.in(1, 3));
-            if (rnd.chance(50))
+            if (bands_only || rnd.chance(50))
                 nk_stroke_curve(canvas, coord(rnd, w), coord(rnd, h), coord(rnd, w), coord(rnd, h), coord(rnd, w),
                                 coord(rnd, h), coord(rnd, w), coord(rnd, h), t, rnd.color());
             else
@@ -132,7 +141,7 @@ struct RandomList {
                 points[2 * i] = coord(rnd, w);
                 points[2 * i + 1] = coord(rnd, h);
             }
-            const int kind = rnd.in(0, 9);
+            const int kind = rnd.in(0, bands_only ? 7 : 9);
             if (kind < 4)
                 nk_fill_polygon(canvas, points, n, rnd.color());
             else if (kind < 8)
@@ -374,6 +383,187 @@ TEST(RenderDiff, RandomListsDrawTheSameWithAndWithoutShortcuts)
                 << "seed " << seed << ", list " << c << ", pass " << pass << ", " << w << "x" << h << ", bands of "
                 << band_rows << " rows, clip " << clip.x << "," << clip.y << " " << clip.w << "x" << clip.h
                 << ", fill " << gfx::fill_path_name(path);
+        }
+    }
+    gfx::use_fill_path(chosen);
+}
+
+}  // namespace
+
+namespace {
+
+// One small edit of a list's commands in place, as a user's frame changes
+// from the one before: a colour, a move by a pixel or a few, a scissor
+// grown or shrunk, a command gone (made a nop, its room kept).
+struct Edit {
+    int index;  // of the command, counted over the list
+    int kind;   // 0 colour, 1 move, 2 gone
+    int amount;
+};
+
+// A colour edit changes the green byte, a move one coordinate.
+template <class Command, class Color, class Coord>
+void edit_as(nk_command *cmd, const Edit &edit, Color color, Coord coord)
+{
+    Command &c = *reinterpret_cast<Command *>(cmd);
+    if (edit.kind == 0) {
+        nk_color &k = color(c);
+        k.g = nk_byte(k.g + edit.amount);
+    } else {
+        short &v = coord(c);
+        v = short(v + edit.amount);
+    }
+}
+
+void apply_edit(nk_context *ctx, const Edit &edit)
+{
+    int n = 0;
+    const nk_command *c;
+    nk_foreach(c, ctx) ++n;
+    if (n == 0)
+        return;
+    const int target = edit.index % n;
+    int i = 0;
+    nk_foreach(c, ctx)
+    {
+        if (i++ != target)
+            continue;
+        auto *cmd = const_cast<nk_command *>(c);
+        if (edit.kind == 2 && cmd->type != NK_COMMAND_SCISSOR) {
+            cmd->type = NK_COMMAND_NOP;
+            return;
+        }
+        switch (cmd->type) {
+        case NK_COMMAND_SCISSOR: {
+            auto *r = reinterpret_cast<nk_command_scissor *>(cmd);
+            if (edit.kind == 0)
+                r->w = uint16_t(r->w + edit.amount);
+            else
+                r->y = short(r->y + edit.amount);
+            break;
+        }
+        case NK_COMMAND_RECT_FILLED:
+            edit_as<nk_command_rect_filled>(cmd, edit, [](auto &c) -> auto & { return c.color; },
+                                            [](auto &c) -> auto & { return c.y; });
+            break;
+        case NK_COMMAND_RECT:
+            edit_as<nk_command_rect>(cmd, edit, [](auto &c) -> auto & { return c.color; },
+                                     [](auto &c) -> auto & { return c.x; });
+            break;
+        case NK_COMMAND_TEXT:
+            edit_as<nk_command_text>(cmd, edit, [](auto &c) -> auto & { return c.foreground; },
+                                     [](auto &c) -> auto & { return c.y; });
+            break;
+        case NK_COMMAND_LINE:
+            edit_as<nk_command_line>(cmd, edit, [](auto &c) -> auto & { return c.color; },
+                                     [](auto &c) -> auto & { return c.end.y; });
+            break;
+        case NK_COMMAND_CIRCLE_FILLED:
+            edit_as<nk_command_circle_filled>(cmd, edit, [](auto &c) -> auto & { return c.color; },
+                                              [](auto &c) -> auto & { return c.x; });
+            break;
+        case NK_COMMAND_TRIANGLE_FILLED:
+            edit_as<nk_command_triangle_filled>(cmd, edit, [](auto &c) -> auto & { return c.color; },
+                                                [](auto &c) -> auto & { return c.b.y; });
+            break;
+        case NK_COMMAND_POLYGON_FILLED:
+            edit_as<nk_command_polygon_filled>(cmd, edit, [](auto &c) -> auto & { return c.color; },
+                                               [](auto &c) -> auto & { return c.points[0].y; });
+            break;
+        default:
+            break;
+        }
+        return;
+    }
+}
+
+// Frames in a row into one surface, the renderer keeping what it drew
+// between them, against the same frames drawn whole into another: every
+// frame must come out the same, the cursor painted over both. From one
+// frame to the next nothing may change, or a few edits come or go, the
+// cursor moves, the list is another, the surfaces are made anew at another
+// size, or the clip rectangle left by the last frame is cut short.
+TEST(RenderDiff, RandomFrameSequencesDrawTheSameWithAndWithoutDamage)
+{
+    const uint64_t seed = env_or("KELVANE_RENDER_DIFF_SEED", 11);
+    const int sequences = std::max(1, int(env_or("KELVANE_RENDER_DIFF_CASES", 120)) / 4);
+    constexpr int kFrames = 12;
+    Random rnd{std::mt19937_64(seed ^ 0x5EC5)};
+    const gfx::FillPath chosen = gfx::fill_path();
+    for (int q = 0; q < sequences; ++q) {
+        const gfx::FillPath path = gfx::kFillPaths[size_t(q) % std::size(gfx::kFillPaths)];
+        int w, h;
+        pick_size(rnd, q, &w, &h);
+        auto damaged = std::make_unique<Surface>(w, h), whole = std::make_unique<Surface>(w, h);
+        uint64_t list_seed = rnd.gen();
+        std::vector<Edit> edits;
+        int cursor_x = rnd.in(-10, w), cursor_y = rnd.in(-10, h);
+        const int damage_rows = rnd.in(1, 24);
+        const int band_rows = rnd.chance(50) ? rnd.in(1, 24) : 0;
+        // Most lists can be drawn in bands, which damage takes.
+        const bool bands_only = rnd.chance(85);
+        for (int f = 0; f < kFrames; ++f) {
+            std::string change = "the first frame";
+            if (f > 0) {
+                const int kind = rnd.in(0, 19);
+                if (kind < 5) {
+                    change = "nothing";
+                } else if (kind < 10) {
+                    edits.push_back(Edit{rnd.in(0, 200), rnd.in(0, 2), rnd.chance(50) ? 1 : rnd.in(-9, 9)});
+                    change = "an edit more";
+                } else if (kind < 12 && !edits.empty()) {
+                    edits.erase(edits.begin() + rnd.in(0, int(edits.size()) - 1));
+                    change = "an edit less";
+                } else if (kind < 13) {
+                    cursor_x += rnd.in(-6, 6);
+                    cursor_y += rnd.in(-6, 6);
+                    change = "the cursor moved a few pixels";
+                } else if (kind < 15) {
+                    cursor_x = rnd.in(-20, w);
+                    cursor_y = rnd.in(-20, h);
+                    change = "the cursor moved far";
+                } else if (kind < 16) {
+                    list_seed = rnd.gen();
+                    edits.clear();
+                    change = "another list";
+                } else if (kind < 17) {
+                    pick_size(rnd, q + f, &w, &h);
+                    damaged = std::make_unique<Surface>(w, h);
+                    whole = std::make_unique<Surface>(w, h);
+                    change = "new surfaces";
+                } else if (kind < 18) {
+                    const int cx = rnd.in(0, w - 1), cy = rnd.in(0, h - 1);
+                    damaged->s->clip_rect = whole->s->clip_rect =
+                        Retro_Rect{int16_t(cx), int16_t(cy), uint16_t(rnd.in(0, w - cx)), uint16_t(rnd.in(0, h - cy))};
+                    change = "a clip cut short";
+                } else {
+                    change = "the cursor off the surface";
+                    cursor_x = rnd.chance(50) ? -40 : w + 5;
+                }
+            }
+            Random list_rnd{std::mt19937_64(list_seed)};
+            RandomList list(list_rnd, w, h, bands_only);
+            for (const Edit &e : edits)
+                apply_edit(&list.ctx, e);
+
+            gfx::use_fill_path(path);
+            gfx::shortcuts = gfx::Shortcuts{};
+            if (band_rows > 0) {
+                gfx::shortcuts.band_bytes = band_rows * damaged->s->pitch;
+                gfx::shortcuts.one_pass_bytes = 0;
+            }
+            gfx::shortcuts.damage_rows = damage_rows;
+            const Retro_Rect box = inp_cursor_box(cursor_x, cursor_y);
+            nk_retro_draw_frame(damaged->s, &list.ctx, kClear, &box);
+            inp_cursor_draw(damaged->s, cursor_x, cursor_y);
+            gfx::shortcuts.damage_rows = 0;
+            nk_retro_draw_frame(whole->s, &list.ctx, kClear, &box);
+            inp_cursor_draw(whole->s, cursor_x, cursor_y);
+            gfx::shortcuts = gfx::Shortcuts{};
+            ASSERT_EQ(first_difference(*damaged, *whole), "")
+                << "seed " << seed << ", sequence " << q << ", frame " << f << " (" << change << "), " << w << "x"
+                << h << ", damage in bands of " << damage_rows << " rows, drawn in bands of " << band_rows
+                << " rows, " << edits.size() << " edits, fill " << gfx::fill_path_name(path);
         }
     }
     gfx::use_fill_path(chosen);
