@@ -60,10 +60,18 @@ memcheck: bootstrap
 
 # The Debian package, kelvane_<version>_<arch>.deb in $(DEBBLD): a release
 # build for the prefix /usr, so the core goes to /usr/lib/<multiarch>/libretro.
+# Built with Debian's own flags, all its hardening on (fortified libc calls,
+# the stack protector, RELRO with BIND_NOW); the release flags come after
+# them and -ffp-contract=off stays, so the frames are the release core's
+# (the test package.frames compares them).
 DEBBLD := $(BUILD)/deb
+deb_flags = $(shell DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get $(1))
 deb: bootstrap
 	cmake -S . -B $(DEBBLD) -DCMAKE_BUILD_TYPE=Release -DKELVANE_TESTS=OFF -DKELVANE_BENCH=OFF \
-	      -DCMAKE_INSTALL_PREFIX=/usr $(CMAKE_NK)
+	      -DCMAKE_INSTALL_PREFIX=/usr $(CMAKE_NK) \
+	      -DCMAKE_C_FLAGS="$(call deb_flags,CPPFLAGS) $(call deb_flags,CFLAGS)" \
+	      -DCMAKE_CXX_FLAGS="$(call deb_flags,CPPFLAGS) $(call deb_flags,CXXFLAGS)" \
+	      -DCMAKE_SHARED_LINKER_FLAGS="$(call deb_flags,LDFLAGS)" -DCMAKE_EXE_LINKER_FLAGS="$(call deb_flags,LDFLAGS)"
 	cmake --build $(DEBBLD) -j $(JOBS)
 	cd $(DEBBLD) && cpack -G DEB
 
@@ -72,12 +80,13 @@ deb: bootstrap
 # (clang's static ASan runtime does not link into a core built with
 # --no-undefined, and with the shared one clang's UBSan stops inside
 # Nuklear's own page allocator); here clang's warnings and its code, frames
-# and traces are checked, with the core as frontends load it. The fuzz target (clang already) and the Windows build
-# (MinGW's g++) would be the same as `test`'s, so they are left out.
+# and traces are checked, with the core as frontends load it. The fuzz target
+# (clang already) and the Windows builds (MinGW's g++) would be the same as
+# `test`'s, so they are switched off; configure says so.
 CLANGBLD := $(BUILD)/clang
 test-clang: bootstrap
 	cmake -S . -B $(CLANGBLD) -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-	      -DCMAKE_BUILD_TYPE=Release -DKELVANE_CLANGXX=OFF -DKELVANE_MINGW_CXX=OFF $(CMAKE_NK)
+	      -DCMAKE_BUILD_TYPE=Release -DKELVANE_FUZZ_TESTS=OFF -DKELVANE_WINDOWS_TESTS=OFF $(CMAKE_NK)
 	cmake --build $(CLANGBLD) -j $(JOBS)
 	cd $(CLANGBLD) && ctest --output-on-failure -j $(JOBS)
 
@@ -207,6 +216,12 @@ export DESTDIR
 install: release
 	$(if $(PREFIX),cmake -S . -B $(RELEASE) -DCMAKE_INSTALL_PREFIX=$(PREFIX))
 	cmake --install $(RELEASE)
+
+# Takes out what the last `make install` put in place (give its DESTDIR
+# again), from the list it wrote, $(RELEASE)/install_manifest.txt.
+.PHONY: uninstall
+uninstall:
+	cmake --build $(RELEASE) --target uninstall
 
 clean:
 	rm -rf $(BUILD)

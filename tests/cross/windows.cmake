@@ -12,7 +12,7 @@ find_program(KELVANE_WINE_PROGRAM NAMES wine wine64)
 find_program(KELVANE_WINESERVER wineserver)
 set(KELVANE_WINDOWS_BUILD ${CMAKE_BINARY_DIR}/windows CACHE PATH "Where the tests cross-build the Windows core and host")
 # 32-bit programs need wine32 (wine32:i386), whose loader Debian's wine runs
-# for them. KELVANE_MINGW_CXX=OFF leaves both Windows builds out.
+# for them.
 if(KELVANE_MINGW_CXX)
   find_program(KELVANE_MINGW_I686_CXX i686-w64-mingw32-g++-posix)
   find_program(KELVANE_MINGW_I686_OBJDUMP i686-w64-mingw32-objdump)
@@ -45,11 +45,13 @@ endfunction()
 if(KELVANE_MINGW_CXX AND KELVANE_MINGW_OBJDUMP AND KELVANE_WINE_PROGRAM AND KELVANE_WINESERVER)
   kelvane_windows_check(windows mingw-w64.cmake ${KELVANE_WINDOWS_BUILD} ${KELVANE_MINGW_OBJDUMP})
 else()
-  message(STATUS "No MinGW-w64 (x86_64-w64-mingw32-g++-posix) with wine: the Windows build is not tested")
+  message(STATUS "No MinGW-w64 (x86_64-w64-mingw32-g++-posix) with wine: the Windows build is not tested "
+                 "(scripts/bootstrap windows installs them)")
 endif()
 if(KELVANE_MINGW_I686_CXX AND KELVANE_MINGW_I686_OBJDUMP AND KELVANE_WINE32_LOADER AND KELVANE_WINE_PROGRAM
    AND KELVANE_WINESERVER)
   kelvane_windows_check(windows_i686 mingw-w64-i686.cmake ${KELVANE_WINDOWS_I686_BUILD} ${KELVANE_MINGW_I686_OBJDUMP})
 else()
-  message(STATUS "No MinGW-w64 i686 (i686-w64-mingw32-g++-posix) with wine32: the 32-bit Windows build is not tested")
+  message(STATUS "No MinGW-w64 i686 (i686-w64-mingw32-g++-posix) with wine32: the 32-bit Windows build is not tested "
+                 "(scripts/bootstrap windows-i686 installs them)")
 endif()

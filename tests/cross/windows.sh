@@ -64,7 +64,7 @@ done
 
 export WINEPREFIX=$win/wineprefix WINEDEBUG=-all
 # No Mono or Gecko prompt when the prefix is made.
-export WINEDLLOVERRIDES="mscoree,mshtml="
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 mkdir -p "$WINEPREFIX"
 # The server and the services wine starts outlive this script's output, so
 # they get none of its file descriptors; a server left from the build's test

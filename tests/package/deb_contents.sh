@@ -3,10 +3,22 @@
 # control fields and that they hold exactly their files, each owned by root
 # with its mode: the core and the info file where Debian's RetroArch looks;
 # the Kodi add-on where Debian's Kodi game add-ons are, its library a link
-# to the core; and each its licence and changelog.
-# usage: deb_contents.sh DEB KODI_DEB VERSION ARCH MULTIARCH INFO_FILE ADDON_DIR WORKDIR
+# to the core; and each its changelog and the licence of LICENSE_FILE, which
+# the info file and the add-on name too.
+# usage: deb_contents.sh DEB KODI_DEB VERSION ARCH MULTIARCH INFO_FILE ADDON_DIR LICENSE_FILE WORKDIR
 set -uo pipefail
-deb=$1 kodi_deb=$2 version=$3 arch=$4 multiarch=$5 info=$6 addon=$7 work=$8
+deb=$1 kodi_deb=$2 version=$3 arch=$4 multiarch=$5 info=$6 addon=$7 licence_file=$8 work=$9
+# "MIT License" names the licence MIT; its text follows the copyright line.
+licence=$(sed -n '1s/ License$//p' "$licence_file")
+licence_text=$(sed '1,/^Copyright/d' "$licence_file" | sed '/./,$!d')
+# The text of a copyright file's last "License: NAME" paragraph, unindented.
+licence_paragraph() {
+    awk -v head="License: $licence" '
+        $0 == head { text = ""; n = 0; grab = 1; next }
+        grab && /^ / { line = substr($0, 2); if (line == ".") line = ""; text = text (n++ ? "\n" : "") line; next }
+        { grab = 0 }
+        END { print text }' "$1"
+}
 
 failed=0
 problem() {
@@ -45,7 +57,12 @@ drwxr-xr-x root/root ./usr/share/doc/$package/
         diff <(sort <<<"$entries") <(echo "$listed") >&2
     fi
     dpkg -x "$deb" "$work" || { echo "FAIL: dpkg -x $deb failed" >&2; exit 1; }
-    grep -q '^License: Expat' "$work/usr/share/doc/$package/copyright" || problem "$package: the copyright file names no licence"
+    # Every paragraph under the licence of LICENSE, whose text it holds as
+    # Debian writes it (each line indented, blank ones a dot).
+    [ "$(grep '^License:' "$work/usr/share/doc/$package/copyright" | sort -u)" = "License: $licence" ] ||
+        problem "$package: the copyright file names other licences than $licence"
+    [ "$(licence_paragraph "$work/usr/share/doc/$package/copyright")" = "$licence_text" ] ||
+        problem "$package: the copyright file's $licence text is not LICENSE's"
     changelog=$(gzip -dc "$work/usr/share/doc/$package/changelog.gz")
     [[ ${changelog%%$'\n'*} == "$package ($version) "* ]] || problem "$package: changelog: ${changelog%%$'\n'*}"
 }
@@ -88,7 +105,8 @@ cmp -s "$work/$info_dest" "$info" || problem "the packaged info file differs fro
 for file in addon.xml resources/buttonmap.xml resources/topology.xml; do
     cmp -s "$work/$kodi_share/$file" "$addon/$file" || problem "the packaged $file differs from $addon/$file"
 done
-grep -q 'license = "MIT"' "$work/$info_dest" || problem "the info file's licence is not MIT"
+grep -qx "license = \"$licence\"" "$work/$info_dest" || problem "the info file's licence is not $licence"
+grep -q "<license>$licence</license>" "$work/$kodi_share/addon.xml" || problem "the add-on's licence is not $licence"
 # The core as packaged: stripped, and exporting only the libretro entry points.
 readelf -h "$work/$core" | grep -q 'Type: *DYN' || problem "$core is not a shared object"
 ! readelf -S "$work/$core" | grep -q '\.symtab' || problem "$core is not stripped"
