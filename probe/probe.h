@@ -112,7 +112,3 @@ void probe_begin_frame(unsigned frame);
 // The next key in the order they came, false when none is waiting.
 bool probe_next_key(Probe_Key &key);
 
-// ---- platform_thread.cpp ---------------------------------------------------------
-
-// The calling thread, as a number equal for equal threads.
-uint64_t probe_thread_id(void);
