@@ -3,6 +3,9 @@
 
 #include "core/retro_abi.h"
 
+// The version both cores report: Kelvane Probe carries Kelvane's.
+constexpr const char *KELVANE_VERSION = "0.1";
+
 // printf-formats to standard error, unchanged: no level, prefix or newline.
 void fallback_log(enum retro_log_level level, const char *fmt, ...) __attribute__((format(printf, 2, 3)));
 

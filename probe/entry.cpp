@@ -641,7 +641,7 @@ void retro_get_system_info(struct retro_system_info *info)
 {
     memset(info, 0, sizeof(*info));
     info->library_name = "Kelvane Probe";
-    info->library_version = "0.1";
+    info->library_version = KELVANE_VERSION;
     info->valid_extensions = nullptr;
     info->need_fullpath = false;
     info->block_extract = true;
