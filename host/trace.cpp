@@ -79,13 +79,16 @@ template <typename T> std::string shortest_text(T value)
 std::string float_text(float value) { return shortest_text(value); }
 std::string double_text(double value) { return shortest_text(value); }
 
-uint64_t fnv1a_rows(const void *data, size_t row_bytes, size_t height, size_t pitch)
+// Not instrumented under ThreadSanitizer, and written without a lambda,
+// which would be: instrumented, its byte steps cost more than a frame period
+// at 60 fps, and --realtime runs fell behind. The frame is read here on the
+// thread that handed it over; host_video's copy of it stays instrumented, so
+// a write from another thread is still caught.
+__attribute__((no_sanitize("thread"))) uint64_t fnv1a_rows(const void *data, size_t row_bytes, size_t height,
+                                                           size_t pitch)
 {
+    const uint64_t prime = 0x100000001b3ull;
     uint64_t hash = 0xcbf29ce484222325ull;
-    auto add = [&hash](uint8_t byte) {
-        hash ^= byte;
-        hash *= 0x100000001b3ull;
-    };
     const unsigned char *row = static_cast<const unsigned char *>(data);
     const size_t whole_words = row_bytes / 4 * 4;
     for (size_t y = 0; y < height; ++y, row += pitch) {
@@ -96,10 +99,10 @@ uint64_t fnv1a_rows(const void *data, size_t row_bytes, size_t height, size_t pi
             uint32_t word;
             memcpy(&word, row + x, sizeof(word));
             for (int shift = 0; shift < 32; shift += 8)
-                add(static_cast<uint8_t>(word >> shift));
+                hash = (hash ^ static_cast<uint8_t>(word >> shift)) * prime;
         }
         for (size_t x = whole_words; x < row_bytes; ++x)
-            add(row[x]);
+            hash = (hash ^ row[x]) * prime;
     }
     return hash;
 }
