@@ -378,6 +378,133 @@ void verticalExtent(const int16_t *vy, int n, int16_t *miny, int16_t *maxy)
 
 }  // namespace
 
+namespace {
+
+// A filled triangle as the scanline fill draws it with its first vertex at
+// (0, 0): its spans in the fill's order, each with its row. The GUI draws
+// the same few arrows at many places, and the fill's arithmetic moves with
+// the vertices as long as no coordinate comes near the 16-bit edge, so one
+// set of spans serves every place, without the crossings and their sort.
+// A span of a cached shape: its row and its ends from the shape's origin.
+struct PieSpan {
+    int16_t y, x1, x2;
+};
+
+// The spans the scanline fill draws for the n vertices, in its order, into
+// spans (room for max), with ints room for n crossings; -1 when they do not
+// fit.
+int fillSpans(const int16_t *vx, const int16_t *vy, int n, int *ints, PieSpan *spans, int max)
+{
+    int16_t miny, maxy;
+    verticalExtent(vy, n, &miny, &maxy);
+    int count = 0;
+    for (int y = miny; y <= maxy; y++) {
+        const int crossings = rowCrossings(vx, vy, n, y, maxy, ints);
+        for (int i = 0; i + 1 < crossings; i += 2) {
+            if (count == max)
+                return -1;
+            spans[count++] = PieSpan{int16_t(y), int16_t(spanStart(ints[i])), int16_t(spanEnd(ints[i + 1]))};
+        }
+    }
+    return count;
+}
+
+constexpr int kMaxCachedTriangleRows = 64;
+constexpr int kMaxTriangleSpans = kMaxCachedTriangleRows + 1;  // one a row: three edges cross a row at most
+constexpr int kTriangleEntries = 16;
+
+struct TriangleSpans {
+    int16_t bx, by, cx, cy;  // the key: the second and third vertex from the first
+    int count;               // 0 for an unused entry
+    int16_t left, right;     // the spans' extent
+    PieSpan spans[kMaxTriangleSpans];
+};
+
+struct TriangleSpanCache {
+    TriangleSpans entries[kTriangleEntries];
+    int next;  // the entry a miss takes over, in turn
+};
+
+TriangleSpanCache triangle_cache;
+
+// Far enough from the 16-bit edge that every vertex moves without wrapping,
+// in its coordinates or in the crossings' 16.16 values, and low enough for
+// an entry.
+bool triangleMovesExactly(const int16_t *vx, const int16_t *vy, int16_t miny, int16_t maxy)
+{
+    for (int i = 0; i < 3; i++)
+        if (vx[i] <= -32766 || vx[i] >= 32766 || vy[i] <= -32766 || vy[i] >= 32766)
+            return false;
+    return maxy - miny < kMaxCachedTriangleRows;
+}
+
+// The cached spans of the triangle, made on a miss with ints room for 3
+// crossings; null when they outgrow an entry.
+const TriangleSpans *triangleSpans(const int16_t *vx, const int16_t *vy, int *ints)
+{
+    const int16_t bx = int16_t(vx[1] - vx[0]), by = int16_t(vy[1] - vy[0]);
+    const int16_t cx = int16_t(vx[2] - vx[0]), cy = int16_t(vy[2] - vy[0]);
+    for (const TriangleSpans &entry : triangle_cache.entries)
+        if (entry.count > 0 && entry.bx == bx && entry.by == by && entry.cx == cx && entry.cy == cy)
+            return &entry;
+    TriangleSpans *entry = &triangle_cache.entries[triangle_cache.next];
+    entry->count = 0;
+    const int16_t rx[3] = {0, bx, cx}, ry[3] = {0, by, cy};
+    const int count = fillSpans(rx, ry, 3, ints, entry->spans, kMaxTriangleSpans);
+    if (count < 0)
+        return nullptr;
+    int left = INT16_MAX, right = INT16_MIN;
+    for (int i = 0; i < count; i++) {
+        const PieSpan &span = entry->spans[i];
+        left = std::min({left, int(span.x1), int(span.x2)});
+        right = std::max({right, int(span.x1), int(span.x2)});
+    }
+    entry->bx = bx;
+    entry->by = by;
+    entry->cx = cx;
+    entry->cy = cy;
+    entry->left = int16_t(left);
+    entry->right = int16_t(right);
+    entry->count = count;
+    // A triangle with no spans draws nothing and leaves its entry unused.
+    if (count > 0)
+        triangle_cache.next = (triangle_cache.next + 1) % kTriangleEntries;
+    return entry;
+}
+
+// The triangle from its cached spans, rows firsty to lasty of them only, as
+// the fill walks them; false when its spans could not be kept.
+bool replayTriangle(Retro_Surface *dst, const int16_t *vx, const int16_t *vy, int firsty, int lasty, uint32_t color,
+                    int *ints, int *result)
+{
+    const TriangleSpans *t = triangleSpans(vx, vy, ints);
+    if (!t)
+        return false;
+    const int x = vx[0], y = vy[0];
+    const ClipBounds clip = clipBounds(dst);
+    // Whole and opaque inside the clip, a span is the run hlineColor would
+    // store; a triangle without spans fits anywhere.
+    if ((color & 0xFF) == 0xFF &&
+        (t->count == 0 || (y + t->spans[0].y >= clip.top && y + t->spans[t->count - 1].y <= clip.bottom &&
+                           x + t->left >= clip.left && x + t->right <= clip.right))) {
+        const uint32_t pixel = _mapColor(color);
+        for (int i = 0; i < t->count; i++) {
+            const PieSpan &span = t->spans[i];
+            const int x1 = std::min(span.x1, span.x2), x2 = std::max(span.x1, span.x2);
+            fill_words(_rowOf(dst, y + span.y) + x + x1, x2 - x1 + 1, pixel);
+        }
+        return true;
+    }
+    for (int i = 0; i < t->count; i++) {
+        const PieSpan &span = t->spans[i];
+        if (y + span.y >= firsty && y + span.y <= lasty)
+            *result |= hlineColor(dst, int16_t(x + span.x1), int16_t(x + span.x2), int16_t(y + span.y), color);
+    }
+    return true;
+}
+
+}  // namespace
+
 int filledPolygonColorMT(Retro_Surface *dst, const int16_t *vx, const int16_t *vy, int n, uint32_t color)
 {
     if (clipEmpty(dst))
@@ -398,6 +525,9 @@ int filledPolygonColorMT(Retro_Surface *dst, const int16_t *vx, const int16_t *v
     const int lasty = maxy < clip.bottom ? maxy : clip.bottom;
 
     int result = 0;
+    if (n == 3 && shortcuts.triangle_spans && triangleMovesExactly(vx, vy, miny, maxy) &&
+        replayTriangle(dst, vx, vy, firsty, lasty, color, ints, &result))
+        return result;
     for (int y = firsty; y <= lasty; y++) {
         const int count = rowCrossings(vx, vy, n, y, maxy, ints);
         for (int i = 0; i + 1 < count; i += 2)
@@ -416,10 +546,6 @@ namespace {
 constexpr int kMaxCachedPieRadius = 32;
 constexpr int kMaxPieSpans = 4 * kMaxCachedPieRadius + 2;  // two a row, a full circle included
 constexpr int kPieEntries = 32;
-
-struct PieSpan {
-    int16_t y, x1, x2;
-};
 
 struct PieSpans {
     int16_t rad, start, end;  // the key: the radius and the angles mod 360
@@ -452,25 +578,6 @@ void pieVertices(int16_t x, int16_t y, int16_t rad, double a0, double a1, double
     }
 }
 
-// Fills `entry` from the n vertices around (0, 0) with ints room for n
-// crossings; false when the spans outgrow it.
-bool buildPieSpans(PieSpans *entry, const int16_t *vx, const int16_t *vy, int n, int *ints)
-{
-    int16_t miny, maxy;
-    verticalExtent(vy, n, &miny, &maxy);
-    int count = 0;
-    for (int y = miny; y <= maxy; y++) {
-        const int crossings = rowCrossings(vx, vy, n, y, maxy, ints);
-        for (int i = 0; i + 1 < crossings; i += 2) {
-            if (count == kMaxPieSpans)
-                return false;
-            entry->spans[count++] = PieSpan{int16_t(y), int16_t(spanStart(ints[i])), int16_t(spanEnd(ints[i + 1]))};
-        }
-    }
-    entry->count = count;
-    return true;
-}
-
 // Far enough from the 16-bit edge that centre plus offset never wraps, in
 // the vertices or in the crossings' 16.16 values.
 bool pieMovesExactly(int16_t x, int16_t y, int16_t rad)
@@ -490,8 +597,10 @@ const PieSpans *pieSpans(int16_t rad, int s, int e, double a0, double a1, double
     PieSpans *entry = &pie_cache.entries[pie_cache.next];
     entry->count = 0;
     pieVertices(0, 0, rad, a0, a1, delta, vx, vy);
-    if (!buildPieSpans(entry, vx, vy, n, ints))
+    const int count = fillSpans(vx, vy, n, ints, entry->spans, kMaxPieSpans);
+    if (count < 0)
         return nullptr;
+    entry->count = count;
     entry->rad = rad;
     entry->start = int16_t(s);
     entry->end = int16_t(e);

@@ -10,6 +10,7 @@ struct Shortcuts {
     bool text_patterns = true;  // glyph rows copied from 4-pixel patterns of the text's colours
     bool pie_spans = true;      // filled pies replayed from spans made once per radius and angles
     bool arc_points = true;     // arcs replayed from points made once per radius and angles
+    bool triangle_spans = true; // filled triangles replayed from spans made once per shape
     // Frames larger than one_pass_bytes are drawn in bands of rows of about
     // band_bytes, each cleared and drawn while it is in the cache; 0 draws
     // every frame in one pass. A smaller frame is still in the last level of

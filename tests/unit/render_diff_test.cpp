@@ -191,7 +191,7 @@ void draw_fast(Retro_Surface *s, nk_context *ctx, gfx::FillPath path, int band_r
 void draw_plain(Retro_Surface *s, nk_context *ctx)
 {
     gfx::use_fill_path(gfx::FillPath::portable);
-    gfx::shortcuts = gfx::Shortcuts{false, false, false, 0, 0};
+    gfx::shortcuts = gfx::Shortcuts{false, false, false, false, 0, 0};
     gfx::boxColor(s, 0, 0, int16_t(s->w), int16_t(s->h), kClear);
     nk_retro_draw_commands(s, ctx, 0);
     gfx::shortcuts = gfx::Shortcuts{};

@@ -8,6 +8,7 @@
 #include "alloc_hook.h"
 #include "render/primitives.h"
 #include "render/shapes.h"
+#include "render/shortcuts.h"
 #include "test_surface.h"
 
 using namespace gfx;
@@ -253,6 +254,46 @@ TEST(FilledPolygon, ClipRowsMatchUnclippedFill)
     for (int y = 1; y <= 3; y++)
         for (int x = 0; x < 6; x++)
             EXPECT_EQ(band.at(x, y), whole.at(x, y)) << x << "," << y;
+}
+
+// The triangles the GUI repeats are replayed from spans kept per shape. The
+// same shapes, opaque and translucent, at places all around a clip's edges
+// and with the first vertex anywhere in the order, draw what the plain fill
+// draws there, and return what it returns.
+TEST(FilledPolygon, RepeatedTrianglesDrawAsThePlainFill)
+{
+    const struct Shape {
+        int16_t vx[3], vy[3];
+    } shapes[] = {
+        {{0, 6, 3}, {0, 0, 5}},    // an arrow down
+        {{6, 0, 6}, {0, 3, 7}},    // an arrow left, first vertex at the top
+        {{0, 9, 4}, {4, 0, 13}},   // slanted, none on a row with another
+        {{2, 2, 2}, {0, 3, 6}},    // a line
+        {{0, 5, 9}, {2, 2, 2}},    // one row, nothing drawn
+    };
+    for (const uint32_t color : {kWhite, kHalfRed})
+        for (const Shape &shape : shapes)
+            for (int dy = -8; dy <= 24; dy += 3)
+                for (int dx = -9; dx <= 26; dx += 5) {
+                    SCOPED_TRACE(testing::Message() << "shape " << (&shape - shapes) << " at " << dx << "," << dy
+                                                    << ", colour " << std::hex << color);
+                    int16_t vx[3], vy[3];
+                    for (int i = 0; i < 3; i++) {
+                        vx[i] = int16_t(shape.vx[i] + dx);
+                        vy[i] = int16_t(shape.vy[i] + dy);
+                    }
+                    TestSurface kept(24, 20, kBackground), plain(24, 20, kBackground);
+                    kept.clip(3, 2, 15, 13);
+                    plain.clip(3, 2, 15, 13);
+                    const int kept_result = filledPolygonColorMT(kept.s, vx, vy, 3, color);
+                    shortcuts.triangle_spans = false;
+                    const int plain_result = filledPolygonColorMT(plain.s, vx, vy, 3, color);
+                    shortcuts.triangle_spans = true;
+                    EXPECT_EQ(kept_result, plain_result);
+                    for (int y = 0; y < 20; y++)
+                        for (int x = 0; x < 24; x++)
+                            ASSERT_EQ(kept.at(x, y), plain.at(x, y)) << x << "," << y;
+                }
 }
 
 class PolygonBuffer : public ::testing::Test {
