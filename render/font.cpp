@@ -251,14 +251,31 @@ bool draw_text_in_one_pass(Retro_Surface *surface, int16_t x, int16_t y, const c
     auto *base = static_cast<uint8_t *>(surface->pixels);
     const int i_first = first_row > y ? first_row - y : 0;
     const int i_end = end_row < bottom ? end_row - y : 8;
-    for (int i = i_first; i < i_end; ++i) {
-        uint32_t *p = reinterpret_cast<uint32_t *>(base + std::size_t(y + i) * surface->pitch) + x;
-        for (int n = 0; n < len; ++n, p += 8) {
-            const uint8_t bits = font_array[(uint8_t(text[n]) ^ 0x80u) * 8 + i];
-            memcpy(p, pat.pixels[bits >> 4], 4 * sizeof(uint32_t));
-            memcpy(p + 4, pat.pixels[bits & 14], 4 * sizeof(uint32_t));
+    if (i_first == 0 && i_end == 8) {
+        // All eight rows: a glyph at a time, its rows one below the other,
+        // so that each glyph's place in the font is worked out once.
+        const std::size_t stride = surface->pitch / sizeof(uint32_t);
+        uint32_t *cell = reinterpret_cast<uint32_t *>(base + std::size_t(y) * surface->pitch) + x;
+        for (int n = 0; n < len; ++n, cell += 8) {
+            const uint8_t *glyph = &font_array[(uint8_t(text[n]) ^ 0x80u) * 8];
+            uint32_t *p = cell;
+            for (int i = 0; i < 8; ++i, p += stride) {
+                memcpy(p, pat.pixels[glyph[i] >> 4], 4 * sizeof(uint32_t));
+                memcpy(p + 4, pat.pixels[glyph[i] & 14], 4 * sizeof(uint32_t));
+            }
         }
-        *p = bg;
+        for (int i = 0; i < 8; ++i, cell += stride)
+            *cell = bg;
+    } else {
+        for (int i = i_first; i < i_end; ++i) {
+            uint32_t *p = reinterpret_cast<uint32_t *>(base + std::size_t(y + i) * surface->pitch) + x;
+            for (int n = 0; n < len; ++n, p += 8) {
+                const uint8_t bits = font_array[(uint8_t(text[n]) ^ 0x80u) * 8 + i];
+                memcpy(p, pat.pixels[bits >> 4], 4 * sizeof(uint32_t));
+                memcpy(p + 4, pat.pixels[bits & 14], 4 * sizeof(uint32_t));
+            }
+            *p = bg;
+        }
     }
     if (bottom >= first_row && bottom < end_row)
         gfx::fill_words(reinterpret_cast<uint32_t *>(base + std::size_t(bottom) * surface->pitch) + x, 8 * len + 1,
