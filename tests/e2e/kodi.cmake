@@ -15,7 +15,7 @@ add_test(NAME kodi_probe
          COMMAND ${CMAKE_CURRENT_LIST_DIR}/kodi_probe.sh ${KODI_BIN} ${KELVANE_KODI_ADDON_DIR}
                  ${KELVANE_FRONTEND_PROBE} $<TARGET_FILE:x_screen> ${CMAKE_CURRENT_BINARY_DIR}/kodi_probe
                  ${PROJECT_SOURCE_DIR}/docs/probe-reports/kodi-20.1.md)
-set_tests_properties(kodi_probe PROPERTIES TIMEOUT 180)
+set_tests_properties(kodi_probe PROPERTIES TIMEOUT 300 ENVIRONMENT KELVANE_CRASH_PLACE=$<TARGET_FILE:crash_place>)
 
 # Kelvane itself in Kodi, behind a wrapper that picks its virtual mouse
 # (Kodi's pointer cannot): frames, its log lines, the X mouse and keyboard.
@@ -30,4 +30,5 @@ add_test(NAME kodi_input_reaches_core
          COMMAND ${CMAKE_CURRENT_LIST_DIR}/kodi_input.sh ${KODI_BIN} ${KELVANE_KODI_ADDON_DIR}
                  $<TARGET_FILE:kodi_virtual_mouse_libretro> ${KELVANE_FOREIGN_CORE} $<TARGET_FILE:x_screen>
                  ${CMAKE_CURRENT_BINARY_DIR}/kodi_input)
-set_tests_properties(kodi_input_reaches_core PROPERTIES TIMEOUT 180)
+set_tests_properties(kodi_input_reaches_core PROPERTIES TIMEOUT 300
+                     ENVIRONMENT KELVANE_CRASH_PLACE=$<TARGET_FILE:crash_place>)

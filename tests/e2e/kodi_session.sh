@@ -9,6 +9,23 @@
 # The log is $log; wait_log waits for a line in it. KODI_DEBUG=--debug in the
 # environment makes Kodi log at its debug level.
 
+# Kodi 20.1 at times crashes in its own code: its RetroPlayer flushes a
+# renderer that a 32's reconfiguration has just freed (in about 1 of 15 probe
+# runs under load). A crash whose faulting instruction lies in Kodi's own
+# objects ends the session with status 75, said; the script then runs again
+# from the start, three sessions at most. A crash anywhere else, the core
+# included, fails at once.
+if [ -z "${KODI_SESSION:-}" ]; then
+    for session in 1 2 3; do
+        status=0
+        KODI_SESSION=$session "$0" "$@" || status=$?
+        [ "$status" = 75 ] || exit "$status"
+        echo "session $session ended with a crash of Kodi's own" >&2
+    done
+    echo "FAIL: Kodi crashed in its own code in three sessions in a row" >&2
+    exit 1
+fi
+
 for tool in Xvfb xdotool curl; do
     command -v "$tool" >/dev/null || { echo "$tool is not installed (scripts/bootstrap installs it)" >&2; exit 1; }
 done
@@ -39,6 +56,23 @@ fail() {
 }
 
 source "$(dirname "${BASH_SOURCE[0]}")/x_session.sh"
+
+# Kodi gone: see the top of this file. The place comes from crash_place,
+# preloaded when the test names it in KELVANE_CRASH_PLACE.
+alive() {
+    kill -0 "$frontend_pid" 2>/dev/null && return
+    local status=0 place object
+    wait "$frontend_pid" || status=$?
+    frontend_pid=''
+    place=$(sed -n 's/^crash_place: //p' "$work/kodi.out" | tail -1)
+    object=$(echo "$place" | sed -n 's/.* in \([^ ]*\) (.*/\1/p')
+    case ${object##*/} in
+    kodi.bin | game.libretro.so)
+        say "Kodi crashed in its own code, $place: Kodi's fault, said, not failed"
+        exit 75 ;;
+    esac
+    fail "kodi exited with status $status${place:+, $place}"
+}
 
 start_xvfb() {
     # Kodi renders through GLX.
@@ -91,7 +125,8 @@ XML
 pcm.!default { type null }
 ctl.!default { type hw card 0 }
 ALSA
-    HOME="$work/home" KODI_DATA="$kodi_home" "$kodi_bin" --standalone ${KODI_DEBUG:-} >"$work/kodi.out" 2>&1 &
+    HOME="$work/home" KODI_DATA="$kodi_home" LD_PRELOAD=${KELVANE_CRASH_PLACE:-${LD_PRELOAD:-}} \
+        "$kodi_bin" --standalone ${KODI_DEBUG:-} >"$work/kodi.out" 2>&1 &
     frontend_pid=$!
     local deadline=$(($(now_ms) + 60000))
     until [ "$(rpc JSONRPC.Ping 2>/dev/null)" = '"pong"' ]; do
