@@ -409,8 +409,11 @@ int fillSpans(const int16_t *vx, const int16_t *vy, int n, int *ints, PieSpan *s
     return count;
 }
 
-constexpr int kMaxCachedTriangleRows = 64;
-constexpr int kMaxTriangleSpans = kMaxCachedTriangleRows + 1;  // one a row: three edges cross a row at most
+// Larger triangles take the plain fill. The bound holds each edge's 16.16
+// product (its height's fraction times its width) inside 32 bits, where the
+// origin's crossings and the real ones differ by the move alone.
+constexpr int kMaxCachedTriangleSize = 64;
+constexpr int kMaxTriangleSpans = kMaxCachedTriangleSize + 1;  // one a row: three edges cross a row at most
 constexpr int kTriangleEntries = 16;
 
 struct TriangleSpans {
@@ -428,14 +431,15 @@ struct TriangleSpanCache {
 TriangleSpanCache triangle_cache;
 
 // Far enough from the 16-bit edge that every vertex moves without wrapping,
-// in its coordinates or in the crossings' 16.16 values, and low enough for
+// in its coordinates or in the crossings' 16.16 values, and small enough for
 // an entry.
 bool triangleMovesExactly(const int16_t *vx, const int16_t *vy, int16_t miny, int16_t maxy)
 {
     for (int i = 0; i < 3; i++)
         if (vx[i] <= -32766 || vx[i] >= 32766 || vy[i] <= -32766 || vy[i] >= 32766)
             return false;
-    return maxy - miny < kMaxCachedTriangleRows;
+    const int minx = std::min({vx[0], vx[1], vx[2]}), maxx = std::max({vx[0], vx[1], vx[2]});
+    return maxy - miny < kMaxCachedTriangleSize && maxx - minx < kMaxCachedTriangleSize;
 }
 
 // The cached spans of the triangle, made on a miss with ints room for 3

@@ -270,6 +270,9 @@ TEST(FilledPolygon, RepeatedTrianglesDrawAsThePlainFill)
         {{0, 9, 4}, {4, 0, 13}},   // slanted, none on a row with another
         {{2, 2, 2}, {0, 3, 6}},    // a line
         {{0, 5, 9}, {2, 2, 2}},    // one row, nothing drawn
+        // Far wider than high: the crossings' 16.16 products wrap in 32
+        // bits, which only the real vertices bring back into range.
+        {{-30000, 30000, 5}, {0, 4, 7}},
     };
     for (const uint32_t color : {kWhite, kHalfRed})
         for (const Shape &shape : shapes)
