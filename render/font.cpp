@@ -225,6 +225,15 @@ constexpr std::array<uint8_t, 2048> font_array = build_font();
 
 namespace {
 
+// One glyph row of 8 pixels from the patterns. Column 7 of a cell is bit 0,
+// never drawn: the low nibble's pattern with that bit clear ends in the
+// background word the box would leave.
+inline void put_glyph_row(uint32_t *p, const NibblePatterns &pat, uint8_t bits)
+{
+    memcpy(p, pat.pixels[bits >> 4], 4 * sizeof(uint32_t));
+    memcpy(p + 4, pat.pixels[bits & 14], 4 * sizeof(uint32_t));
+}
+
 // The usual text of the window: opaque background, 8x8 cells, the whole
 // background box inside the clip rectangle and the surface. Then every glyph
 // passes the clip test and nothing cuts it, so each row of the box can be
@@ -245,8 +254,6 @@ bool draw_text_in_one_pass(Retro_Surface *surface, int16_t x, int16_t y, const c
         right >= surface->w || bottom >= surface->h)
         return false;
 
-    // Column 7 of a cell is bit 0, never drawn: the low nibble's pattern
-    // with that bit clear ends in the background word the box would leave.
     const NibblePatterns &pat = patterns_for(fg, bg);
     auto *base = static_cast<uint8_t *>(surface->pixels);
     const int i_first = first_row > y ? first_row - y : 0;
@@ -259,10 +266,8 @@ bool draw_text_in_one_pass(Retro_Surface *surface, int16_t x, int16_t y, const c
         for (int n = 0; n < len; ++n, cell += 8) {
             const uint8_t *glyph = &font_array[(uint8_t(text[n]) ^ 0x80u) * 8];
             uint32_t *p = cell;
-            for (int i = 0; i < 8; ++i, p += stride) {
-                memcpy(p, pat.pixels[glyph[i] >> 4], 4 * sizeof(uint32_t));
-                memcpy(p + 4, pat.pixels[glyph[i] & 14], 4 * sizeof(uint32_t));
-            }
+            for (int i = 0; i < 8; ++i, p += stride)
+                put_glyph_row(p, pat, glyph[i]);
         }
         for (int i = 0; i < 8; ++i, cell += stride)
             *cell = bg;
@@ -270,9 +275,7 @@ bool draw_text_in_one_pass(Retro_Surface *surface, int16_t x, int16_t y, const c
         for (int i = i_first; i < i_end; ++i) {
             uint32_t *p = reinterpret_cast<uint32_t *>(base + std::size_t(y + i) * surface->pitch) + x;
             for (int n = 0; n < len; ++n, p += 8) {
-                const uint8_t bits = font_array[(uint8_t(text[n]) ^ 0x80u) * 8 + i];
-                memcpy(p, pat.pixels[bits >> 4], 4 * sizeof(uint32_t));
-                memcpy(p + 4, pat.pixels[bits & 14], 4 * sizeof(uint32_t));
+                put_glyph_row(p, pat, font_array[(uint8_t(text[n]) ^ 0x80u) * 8 + i]);
             }
             *p = bg;
         }

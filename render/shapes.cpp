@@ -380,11 +380,6 @@ void verticalExtent(const int16_t *vy, int n, int16_t *miny, int16_t *maxy)
 
 namespace {
 
-// A filled triangle as the scanline fill draws it with its first vertex at
-// (0, 0): its spans in the fill's order, each with its row. The GUI draws
-// the same few arrows at many places, and the fill's arithmetic moves with
-// the vertices as long as no coordinate comes near the 16-bit edge, so one
-// set of spans serves every place, without the crossings and their sort.
 // A span of a cached shape: its row and its ends from the shape's origin.
 struct PieSpan {
     int16_t y, x1, x2;
@@ -409,9 +404,36 @@ int fillSpans(const int16_t *vx, const int16_t *vy, int n, int *ints, PieSpan *s
     return count;
 }
 
+// Spans made at the origin, drawn at (x, y). Opaque and `inside` the clip,
+// each is the run hlineColor would store; otherwise hlineColor draws it,
+// which leaves rows outside the clip as the fill's walk leaves them.
+int replaySpans(Retro_Surface *dst, int x, int y, const PieSpan *spans, int count, uint32_t color, bool inside)
+{
+    if ((color & 0xFF) == 0xFF && inside) {
+        const uint32_t pixel = _mapColor(color);
+        for (int i = 0; i < count; i++) {
+            const PieSpan &span = spans[i];
+            const int x1 = std::min(span.x1, span.x2), x2 = std::max(span.x1, span.x2);
+            fill_words(_rowOf(dst, y + span.y) + x + x1, x2 - x1 + 1, pixel);
+        }
+        return 0;
+    }
+    int result = 0;
+    for (int i = 0; i < count; i++) {
+        const PieSpan &span = spans[i];
+        result |= hlineColor(dst, int16_t(x + span.x1), int16_t(x + span.x2), int16_t(y + span.y), color);
+    }
+    return result;
+}
+
 // Larger triangles take the plain fill. The bound holds each edge's 16.16
 // product (its height's fraction times its width) inside 32 bits, where the
 // origin's crossings and the real ones differ by the move alone.
+// A filled triangle as the scanline fill draws it with its first vertex at
+// (0, 0): its spans in the fill's order, each with its row. The GUI draws
+// the same few arrows at many places, and the fill's arithmetic moves with
+// the vertices as long as no coordinate comes near the 16-bit edge, so one
+// set of spans serves every place, without the crossings and their sort.
 constexpr int kMaxCachedTriangleSize = 64;
 constexpr int kMaxTriangleSpans = kMaxCachedTriangleSize + 1;  // one a row: three edges cross a row at most
 constexpr int kTriangleEntries = 16;
@@ -476,34 +498,19 @@ const TriangleSpans *triangleSpans(const int16_t *vx, const int16_t *vy, int *in
     return entry;
 }
 
-// The triangle from its cached spans, rows firsty to lasty of them only, as
-// the fill walks them; false when its spans could not be kept.
-bool replayTriangle(Retro_Surface *dst, const int16_t *vx, const int16_t *vy, int firsty, int lasty, uint32_t color,
-                    int *ints, int *result)
+// The triangle from its cached spans; false when they could not be kept.
+bool replayTriangle(Retro_Surface *dst, const int16_t *vx, const int16_t *vy, uint32_t color, int *ints,
+                    int *result)
 {
     const TriangleSpans *t = triangleSpans(vx, vy, ints);
     if (!t)
         return false;
     const int x = vx[0], y = vy[0];
     const ClipBounds clip = clipBounds(dst);
-    // Whole and opaque inside the clip, a span is the run hlineColor would
-    // store; a triangle without spans fits anywhere.
-    if ((color & 0xFF) == 0xFF &&
-        (t->count == 0 || (y + t->spans[0].y >= clip.top && y + t->spans[t->count - 1].y <= clip.bottom &&
-                           x + t->left >= clip.left && x + t->right <= clip.right))) {
-        const uint32_t pixel = _mapColor(color);
-        for (int i = 0; i < t->count; i++) {
-            const PieSpan &span = t->spans[i];
-            const int x1 = std::min(span.x1, span.x2), x2 = std::max(span.x1, span.x2);
-            fill_words(_rowOf(dst, y + span.y) + x + x1, x2 - x1 + 1, pixel);
-        }
-        return true;
-    }
-    for (int i = 0; i < t->count; i++) {
-        const PieSpan &span = t->spans[i];
-        if (y + span.y >= firsty && y + span.y <= lasty)
-            *result |= hlineColor(dst, int16_t(x + span.x1), int16_t(x + span.x2), int16_t(y + span.y), color);
-    }
+    const bool inside = t->count == 0 ||
+                        (y + t->spans[0].y >= clip.top && y + t->spans[t->count - 1].y <= clip.bottom &&
+                         x + t->left >= clip.left && x + t->right <= clip.right);
+    *result = replaySpans(dst, x, y, t->spans, t->count, color, inside);
     return true;
 }
 
@@ -530,7 +537,7 @@ int filledPolygonColorMT(Retro_Surface *dst, const int16_t *vx, const int16_t *v
 
     int result = 0;
     if (n == 3 && shortcuts.triangle_spans && triangleMovesExactly(vx, vy, miny, maxy) &&
-        replayTriangle(dst, vx, vy, firsty, lasty, color, ints, &result))
+        replayTriangle(dst, vx, vy, color, ints, &result))
         return result;
     for (int y = firsty; y <= lasty; y++) {
         const int count = rowCrossings(vx, vy, n, y, maxy, ints);
@@ -650,20 +657,7 @@ int _pieColor(Retro_Surface *dst, int16_t x, int16_t y, int16_t rad, int16_t sta
         }
         const PieSpans *cached = pieSpans(rad, s, e, a0, a1, delta, n, vx, vy, gfxPrimitivesPolyIntsGlobal);
         if (cached) {
-            if ((color & 0xFF) == 0xFF && circleInsideClip(dst, x, y, rad)) {
-                // Inside the clip an opaque span is the run hlineColor would store.
-                const uint32_t pixel = _mapColor(color);
-                for (int i = 0; i < cached->count; i++) {
-                    const PieSpan &span = cached->spans[i];
-                    const int x1 = std::min(span.x1, span.x2), x2 = std::max(span.x1, span.x2);
-                    fill_words(_rowOf(dst, y + span.y) + x + x1, x2 - x1 + 1, pixel);
-                }
-            } else {
-                for (int i = 0; i < cached->count; i++) {
-                    const PieSpan &span = cached->spans[i];
-                    result |= hlineColor(dst, int16_t(x + span.x1), int16_t(x + span.x2), int16_t(y + span.y), color);
-                }
-            }
+            result = replaySpans(dst, x, y, cached->spans, cached->count, color, circleInsideClip(dst, x, y, rad));
             free(vx);
             return result;
         }
